@@ -1,0 +1,46 @@
+#include "cgi/Markup.h"
+
+#include <cctype>
+
+#include "cgi/TextHelpers.h"
+
+namespace markup {
+
+std::string text(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string attr(std::string_view value) { return text(value); }
+
+std::string url(std::string_view value) { return attr(urlEncode(std::string(value).c_str())); }
+
+bool isScriptTarget(std::string_view value)
+{
+    std::size_t start = 0;
+    while (start < value.size() && (value[start] == ' ' || value[start] == '\t')) {
+        ++start;
+    }
+    std::string scheme;
+    for (std::size_t i = start; i < value.size() && value[i] != ':'; ++i) {
+        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(value[i])));
+    }
+    if (start + scheme.size() >= value.size()) {
+        return false;
+    }
+    return scheme == "javascript" || scheme == "vbscript" || scheme == "data";
+}
+
+} // namespace markup

@@ -1,0 +1,27 @@
+// Fixed texts of the page frame, shared with the version line.
+#pragma once
+
+#include <string>
+
+namespace frame {
+
+// The edition label of this build, named by the version line and the
+// credit lines of every page.
+inline constexpr const char* kEditionLabel = "Community";
+inline constexpr const char* kProgramVersion = "1.10";
+inline constexpr const char* kHomePage = "https://quorlex.org/";
+inline constexpr const char* kLicensePage = "https://quorlex.org/license.html";
+
+// The HTML 4.0 Strict declaration that every HTML page starts with.
+inline constexpr const char* kHtmlDoctype =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" \"http://www.w3.org/TR/REC-html40/strict.dtd\">";
+inline constexpr const char* kWmlDoctype =
+    "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" \"http://www.wapforum.org/DTD/wml13.dtd\">";
+
+// Closes every element kind that the pages toggle, so that each starts
+// with its opening tag.
+void resetElementStates();
+
+bool isHtmlPageType(const std::string& pageType);
+
+} // namespace frame

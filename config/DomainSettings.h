@@ -1,0 +1,177 @@
+// Everything the configuration file says about the one domain a request
+// names. One global instance is filled once per request by
+// readConfiguration and read by every action afterwards.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/Records.h"
+
+class DomainSettings {
+public:
+    DomainSettings() = default;
+
+    // Reads the configuration file for the named domain. Returns an empty
+    // string on success, otherwise the message for the error page.
+    std::string readConfiguration(const std::string& domainName);
+
+    static bool isTrue(const std::string& text) { return text == "T"; }
+
+    // The configuration file in use: QUORLEX_CONF when set and not empty.
+    static std::string configurationPath();
+
+    const std::string& getOrgName() const { return OrgName; }
+    const std::string& getOrgLogo() const { return OrgLogo; }
+    const std::string& getHtmlLang() const { return HtmlLang; }
+    const std::string& getHtmlCharset() const { return HtmlCharset; }
+    const std::string& getBackgroundColor() const { return BackgroundColor; }
+    const std::string& getTextColor() const { return TextColor; }
+    const std::string& getLinkColor() const { return LinkColor; }
+    const std::string& getVLinkColor() const { return VLinkColor; }
+    const std::string& getPageType() const { return PageType; }
+    const std::string& getUrlReturnLink() const { return UrlReturnLink; }
+    bool getOutputEmailCutPaste() const { return OutputEmailCutPaste; }
+    const std::string& getTechContact() const { return TechContact; }
+    const std::string& getWebServer() const { return WebServer; }
+    int getWebServerPort() const { return WebServerPort; }
+    const std::string& getCgiBinPath() const { return CgiBinPath; }
+    const std::string& getLdapServer() const { return LdapServer; }
+    int getLdapPort() const { return LdapPort; }
+    const std::string& getSearchBase() const { return SearchBase; }
+    const std::string& getAddFilter() const { return AddFilter; }
+    const std::string& getFilterPrefix() const { return FilterPrefix; }
+    const std::string& getFilterSuffix() const { return FilterSuffix; }
+    const std::string& getIgnoreType() const { return IgnoreType; }
+    bool getUpdateDnInput() const { return UpdateDnInput; }
+    bool getUpdateDefaultDisplayDn() const { return UpdateDefaultDisplayDn; }
+    const std::string& getDefaultDisplayDn() const { return DefaultDisplayDn; }
+    const std::string& getBindDn() const { return BindDn; }
+    const char* getBindDnC() const { return BindDn.c_str(); }
+    const std::string& getBindPw() const { return BindPw; }
+    const char* getBindPwC() const { return BindPw.c_str(); }
+    const std::string& getReadBindDn() const { return ReadBindDn; }
+    const std::string& getReadBindPw() const { return ReadBindPw; }
+    bool getReadPassword() const { return ReadPassword; }
+    bool getUpdatePassword() const { return UpdatePassword; }
+    bool getAllowURLAccess() const { return AllowURLAccess; }
+    bool getUpdateModify() const { return UpdateModify; }
+    bool getUpdateModifyTrigger() const { return UpdateModifyTrigger; }
+    const std::string& getUpdateModifyTriggerScript() const { return UpdateModifyTriggerScript; }
+    const std::string& getUpdateModifyTriggerData() const { return UpdateModifyTriggerData; }
+    bool getDeleteEntry() const { return DeleteEntry; }
+    const std::string& getVcardCharset() const { return VcardCharset; }
+    const std::string& getVcardOrgName() const { return VcardOrgName; }
+    bool getDisplayVcard() const { return DisplayVcard; }
+    bool getDisplayMapURL() const { return DisplayMapURL; }
+    bool getDisplayFullInfoLink() const { return DisplayFullInfoLink; }
+    const std::string& getSortResultsBy() const { return SortResultsBy; }
+    int getInfoDisplayNumberOfConcatenationAttributes() const { return InfoDisplayNumberOfConcatenationAttributes; }
+    int getInfoDisplayCommaAfterAttributeNumber() const { return InfoDisplayCommaAfterAttributeNumber; }
+    bool getAddRuleMIperiod() const { return AddRuleMIperiod; }
+
+    // Lists of the add form's composition rules.
+    const std::string& getDefineAddDn(int position) const { return DefineAddDn[position]; }
+    int getDefineAddDnCount() const { return DefineAddDnCount; }
+    bool hasDefineAddDn() const { return DefineAddDnCount != 0; }
+    const std::string& getDefineAddCn(int position) const { return DefineAddCn[position]; }
+    int getDefineAddCnCount() const { return DefineAddCnCount; }
+    bool hasDefineAddCn() const { return DefineAddCnCount != 0; }
+    const std::string& getObjectClass(int position) const { return ObjectClass[position]; }
+    int getObjectClassCount() const { return ObjectClassCount; }
+
+    // Fields by position, 0 <= position < getFieldCount(); position 0 is the
+    // entry's key. The caller keeps to the bound.
+    const FieldDefinition& field(int position) const { return Fields[position]; }
+    const char* fieldAttributeC(int position) const { return Fields[position].attribute.c_str(); }
+    int getFieldCount() const { return FieldCount; }
+
+    const UrlAttribute& urlAttribute(int position) const { return UrlAttributes[position]; }
+    const ImgAttribute& imgAttribute(int position) const { return ImgAttributes[position]; }
+    const WtaiAttribute& wtaiAttribute(int position) const { return WtaiAttributes[position]; }
+    int getUrlAttributeCount() const { return UrlAttributeCount; }
+    int getImgAttributeCount() const { return ImgAttributeCount; }
+    int getWtaiAttributeCount() const { return WtaiAttributeCount; }
+    // Position of the first record for exactly this attribute name, or -1.
+    int findUrlAttribute(const std::string& name) const;
+    int findImgAttribute(const std::string& name) const;
+    int findWtaiAttribute(const std::string& name) const;
+
+    // The add form's inputs and the values the addition gives them.
+    int getAddAttributeCount() const { return AddAttributeCount; }
+    const std::string& getAddAttributeValue(int position) const { return AddAttributes[position].value; }
+    const std::string& getAddAttributeName(int position) const { return AddAttributes[position].attribute; }
+    const AddAttribute& addAttribute(int position) const { return AddAttributes[position]; }
+    bool setAddValue(const std::string& formKey, const std::string& value);
+    std::string addValueOf(const std::string& attributeName) const;
+    int firstMissingMandatory() const;
+    int filledAddCount() const;
+
+private:
+    friend struct DirectiveTable;
+    void applyEndDefaults();
+
+    std::string OrgName;
+    std::string OrgLogo;
+    std::string HtmlLang;
+    std::string HtmlCharset;
+    std::string BackgroundColor;
+    std::string TextColor = "#000000";
+    std::string LinkColor;
+    std::string VLinkColor;
+    std::string PageType = "HtmlExtra";
+    std::string UrlReturnLink;
+    bool OutputEmailCutPaste = false;
+    std::string TechContact;
+    std::string WebServer;
+    int WebServerPort = 0;
+    std::string CgiBinPath = "cgi-bin/";
+    std::string LdapServer;
+    int LdapPort = 0;
+    std::string SearchBase;
+    std::string AddFilter;
+    std::string FilterPrefix;
+    std::string FilterSuffix;
+    std::string IgnoreType;
+    bool UpdateDnInput = false;
+    bool UpdateDefaultDisplayDn = true;
+    std::string DefaultDisplayDn;
+    std::string BindDn;
+    std::string BindPw;
+    std::string ReadBindDn;
+    std::string ReadBindPw;
+    bool ReadPassword = false;
+    bool UpdatePassword = true;
+    bool AllowURLAccess = true;
+    bool UpdateModify = true;
+    bool UpdateModifyTrigger = false;
+    std::string UpdateModifyTriggerScript;
+    std::string UpdateModifyTriggerData;
+    bool DeleteEntry = false;
+    std::string VcardCharset;
+    std::string VcardOrgName;
+    bool DisplayVcard = true;
+    bool DisplayMapURL = false;
+    bool DisplayFullInfoLink = true;
+    std::string SortResultsBy;
+    int InfoDisplayNumberOfConcatenationAttributes = 0;
+    int InfoDisplayCommaAfterAttributeNumber = 0;
+    bool AddRuleMIperiod = false;
+
+    std::vector<std::string> DefineAddDn;
+    int DefineAddDnCount = 0;
+    std::vector<std::string> DefineAddCn;
+    int DefineAddCnCount = 0;
+    std::vector<std::string> ObjectClass;
+    int ObjectClassCount = 0;
+    std::vector<UrlAttribute> UrlAttributes;
+    int UrlAttributeCount = 0;
+    std::vector<ImgAttribute> ImgAttributes;
+    int ImgAttributeCount = 0;
+    std::vector<WtaiAttribute> WtaiAttributes;
+    int WtaiAttributeCount = 0;
+    std::vector<AddAttribute> AddAttributes;
+    int AddAttributeCount = 0;
+    std::vector<FieldDefinition> Fields;
+    int FieldCount = 0;
+};

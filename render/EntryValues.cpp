@@ -1,0 +1,157 @@
+#include "render/EntryValues.h"
+
+#include <strings.h>
+
+#include <functional>
+
+#include "cgi/Globals.h"
+#include "cgi/Markup.h"
+#include "cgi/TextHelpers.h"
+
+namespace {
+
+enum class IgnoreRule { DropEntry, SkipAttribute };
+
+struct CollectionRules {
+    std::function<bool(const FieldDefinition&)> selected;
+    IgnoreRule ignore;
+    bool feedMap;
+    bool markMail;
+};
+
+bool selectedForMode(const FieldDefinition& field, RenderMode mode)
+{
+    if (field.position <= 3) {
+        return true;
+    }
+    switch (mode) {
+    case RenderMode::ResultRow: return field.inResultList;
+    case RenderMode::FullInfo: return field.inInformation;
+    case RenderMode::ModifyForm: return field.modifiable;
+    case RenderMode::Vcard: return !field.vcardProperty.empty();
+    }
+    return false;
+}
+
+int positionFor(const char* attributeName, const CollectionRules& rules)
+{
+    for (int j = 0; j < settings.getFieldCount(); ++j) {
+        const FieldDefinition& field = settings.field(j);
+        if (rules.selected(field) && strcasecmp(field.attribute.c_str(), attributeName) == 0) {
+            return j;
+        }
+    }
+    return -1;
+}
+
+bool isIgnored(const berval& value)
+{
+    const std::string& ignore = settings.getIgnoreType();
+    return !ignore.empty() && value.bv_val != nullptr && ignore.size() == value.bv_len &&
+           strncasecmp(ignore.c_str(), value.bv_val, value.bv_len) == 0;
+}
+
+// Takes the values of one attribute; false when the entry is to be dropped.
+bool collectAttribute(LDAP* session, LDAPMessage* message, const char* name, const CollectionRules& rules,
+                      CollectedEntry& entry)
+{
+    ValueArray values(ldap_get_values_len(session, message, name));
+    if (!values) {
+        return true;
+    }
+    const int position = positionFor(name, rules);
+    for (berval** v = values.get(); *v != nullptr; ++v) {
+        const berval& value = **v;
+        if (isIgnored(value)) {
+            if (rules.ignore == IgnoreRule::DropEntry) {
+                return false;
+            }
+            return true;
+        }
+        const bool plain = value.bv_val != nullptr && isPrintableValue(value.bv_val, value.bv_len) == 0;
+        if (position >= 0 && value.bv_val != nullptr) {
+            FieldValue& field = entry.values[position];
+            field.value.assign(value.bv_val, value.bv_len);
+            field.displayable = field.displayable || plain;
+            field.isMail = field.isMail || (rules.markMail && strcasecmp(name, "mail") == 0);
+            ++field.valueCount;
+        }
+        if (rules.feedMap && plain) {
+            mapAddress.feed(name, value.bv_val);
+        }
+    }
+    return true;
+}
+
+CollectedEntry collect(LDAP* session, LDAPMessage* message, const CollectionRules& rules)
+{
+    CollectedEntry entry;
+    entry.values.resize(static_cast<std::size_t>(settings.getFieldCount()));
+    if (rules.feedMap) {
+        mapAddress.clearAddress();
+    }
+    if (ldap_msgtype(message) != LDAP_RES_SEARCH_ENTRY) {
+        return entry;
+    }
+    if (LdapText dn{ldap_get_dn(session, message)}) {
+        entry.dn = dn.get();
+    }
+    BerElement* cursor = nullptr;
+    for (char* raw = ldap_first_attribute(session, message, &cursor); raw != nullptr;
+         raw = ldap_next_attribute(session, message, cursor)) {
+        LdapText name(raw);
+        if (!collectAttribute(session, message, name.get(), rules, entry)) {
+            entry.dropped = true;
+            break;
+        }
+    }
+    if (cursor != nullptr) {
+        ber_free(cursor, 0);
+    }
+    return entry;
+}
+
+} // namespace
+
+const FieldValue& CollectedEntry::at(int position) const
+{
+    static const FieldValue empty;
+    if (position < 0 || position >= static_cast<int>(values.size())) {
+        return empty;
+    }
+    return values[static_cast<std::size_t>(position)];
+}
+
+CollectedEntry collectEntry(LDAP* session, LDAPMessage* message, RenderMode mode)
+{
+    const CollectionRules rules{[mode](const FieldDefinition& f) { return selectedForMode(f, mode); },
+                                IgnoreRule::DropEntry, settings.getDisplayMapURL(), true};
+    return collect(session, message, rules);
+}
+
+CollectedEntry collectTriggerData(LDAP* session, LDAPMessage* message)
+{
+    const CollectionRules rules{[](const FieldDefinition& f) { return f.triggerData; }, IgnoreRule::SkipAttribute,
+                                false, false};
+    return collect(session, message, rules);
+}
+
+std::string nameHeading(const CollectedEntry& entry, RenderMode mode)
+{
+    const int count = settings.getInfoDisplayNumberOfConcatenationAttributes();
+    const int comma = settings.getInfoDisplayCommaAfterAttributeNumber();
+    std::string heading;
+    if (count == 0) {
+        if (mode == RenderMode::ResultRow && entry.at(1).displayable) {
+            heading = markup::text(entry.at(1).value);
+        }
+        return heading;
+    }
+    for (int i = 1; i <= count; ++i) {
+        if (entry.at(i).displayable) {
+            heading += markup::text(entry.at(i).value);
+        }
+        heading += i == comma ? ", " : " ";
+    }
+    return heading;
+}

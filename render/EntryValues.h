@@ -1,0 +1,41 @@
+// The collection pass: one value per configured field, gathered from the
+// attributes of one directory entry.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "render/RenderMode.h"
+#include "search/Ldap.h"
+
+// The value kept for one field of one entry.
+struct FieldValue {
+    std::string value;        // the bytes of the last value kept, any bytes
+    bool displayable = false; // a kept value passed the printable-text test
+    bool isMail = false;      // the value came from the attribute "mail"
+    int valueCount = 0;       // how many values the entry gave this field
+};
+
+// What the collection pass found for one message of a search response.
+struct CollectedEntry {
+    std::string dn;
+    std::vector<FieldValue> values; // one per field, by position
+    bool dropped = false;           // the entry holds the IgnoreType value
+
+    // The value at a position; a position the domain lacks reads empty.
+    const FieldValue& at(int position) const;
+    const FieldValue& key() const { return at(0); }
+};
+
+// Collects the fields selected for the mode, and positions 0 to 3 always.
+// An entry holding the IgnoreType value comes back dropped. Feeds the map
+// record while DisplayMapURL is on.
+CollectedEntry collectEntry(LDAP* session, LDAPMessage* message, RenderMode mode);
+
+// Collects the fields that carry the trigger-data flag, for the trigger
+// data file. A value equal to IgnoreType skips the rest of its attribute.
+CollectedEntry collectTriggerData(LDAP* session, LDAPMessage* message);
+
+// The entry's name heading (positions 1 to N), escaped for markup. The
+// result row shows position 1 alone when N is 0; the other pages show none.
+std::string nameHeading(const CollectedEntry& entry, RenderMode mode);

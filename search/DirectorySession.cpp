@@ -1,0 +1,127 @@
+#include "search/DirectorySession.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include <cgicc/HTMLClasses.h>
+
+#include "cgi/Globals.h"
+#include "cgi/PageFrame.h"
+
+using std::cout;
+using std::endl;
+
+DirectorySession::DirectorySession(SessionAction action, std::string server)
+    : action(action), server(std::move(server))
+{
+}
+
+DirectorySession::~DirectorySession() { close(); }
+
+void DirectorySession::close()
+{
+    if (ldap != nullptr) {
+        ldap_unbind(ldap);
+        ldap = nullptr;
+    }
+}
+
+bool DirectorySession::longReports() const
+{
+    const std::string& pageType = settings.getPageType();
+    return action == SessionAction::Search ? pageType == "HtmlExtra" : frame::isHtmlPageType(pageType);
+}
+
+bool DirectorySession::shortReports() const
+{
+    return action == SessionAction::Search && settings.getPageType() == "HtmlMinimal";
+}
+
+void DirectorySession::writeWebmasterNotice(const char* closing) const
+{
+    cout << "Please notify <a href=\"mailto:" << settings.getTechContact() << "\">webmaster" << closing
+         << cgicc::p() << endl;
+}
+
+void DirectorySession::reportConnectionFailure() const
+{
+    if (longReports()) {
+        cout << "ERROR: Unable to open a connection to LDAP server " << server << cgicc::p() << endl;
+        writeWebmasterNotice(action == SessionAction::Addition ? "</A>" : "</a>");
+    } else if (shortReports()) {
+        cout << "Can't connect to: " << server << endl;
+    }
+    std::perror("ldap_init");
+}
+
+void DirectorySession::reportOptionFailure(const char* option) const
+{
+    if (longReports()) {
+        cout << "ERROR: Unable to set " << option << cgicc::p() << endl;
+        writeWebmasterNotice("</a>");
+    } else if (shortReports()) {
+        cout << "Can't connect to: " << server << endl;
+    }
+    std::perror("ldap_init");
+}
+
+void DirectorySession::reportBindFailure(int result) const
+{
+    if (longReports()) {
+        cout << "Unable to bind with LDAP server " << server << cgicc::p() << endl;
+        writeWebmasterNotice("</a>");
+        if (result == LDAP_INVALID_CREDENTIALS) {
+            cout << " Bind password incorrect. " << endl;
+        } else if (result == LDAP_INAPPROPRIATE_AUTH) {
+            cout << " No bind password to check. " << endl;
+        }
+        if (action == SessionAction::Update || action == SessionAction::Addition) {
+            cout << ldap_err2string(result) << endl;
+        }
+    } else if (shortReports()) {
+        if (result == LDAP_INVALID_CREDENTIALS) {
+            cout << "Password incorrect." << endl;
+        } else if (result == LDAP_INAPPROPRIATE_AUTH) {
+            cout << "No password." << endl;
+        } else {
+            cout << "Unable to bind to server " << server << endl;
+        }
+    }
+    ldap_perror(ldap, "ldap_bind");
+}
+
+bool DirectorySession::connect()
+{
+    close();
+    ldap = ldap_init(server.c_str(), settings.getLdapPort());
+    if (ldap == nullptr) {
+        reportConnectionFailure();
+        return false;
+    }
+    if (action == SessionAction::Addition && ldap_set_option(ldap, LDAP_OPT_REFERRALS, LDAP_OPT_OFF) != 0) {
+        reportOptionFailure("LDAP_OPT_REFERRALS");
+        close();
+        return false;
+    }
+    const int version = LDAP_VERSION3;
+    if (ldap_set_option(ldap, LDAP_OPT_PROTOCOL_VERSION, &version) != 0) {
+        reportOptionFailure("LDAP_OPT_PROTOCOL_VERSION");
+        close();
+        return false;
+    }
+    return true;
+}
+
+int DirectorySession::bind(const char* dn, const char* password)
+{
+    const int result = ldap_bind_s(ldap, dn, password, LDAP_AUTH_SIMPLE);
+    if (result != LDAP_SUCCESS) {
+        reportBindFailure(result);
+    }
+    return result;
+}
+
+bool DirectorySession::open(const char* dn, const char* password)
+{
+    return connect() && bind(dn, password) == LDAP_SUCCESS;
+}

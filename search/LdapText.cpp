@@ -1,0 +1,41 @@
+#include "search/LdapText.h"
+
+std::string escapeFilterValue(std::string_view value, bool keepWildcard)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        switch (c) {
+        case '(': out += "\\28"; break;
+        case ')': out += "\\29"; break;
+        case '\\': out += "\\5c"; break;
+        case '\0': out += "\\00"; break;
+        case '*':
+            out += keepWildcard ? "*" : "\\2a";
+            break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string escapeDnValue(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\0') {
+            out += "\\00";
+            continue;
+        }
+        const bool special = c == '"' || c == '+' || c == ',' || c == ';' || c == '<' || c == '>' || c == '\\';
+        const bool leading = i == 0 && (c == ' ' || c == '#');
+        const bool trailing = i + 1 == value.size() && c == ' ';
+        if (special || leading || trailing) {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}

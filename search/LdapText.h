@@ -1,0 +1,13 @@
+// Escaping of user text placed into LDAP filters and distinguished names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// An assertion value for a filter: "(", ")", "\" and NUL become a backslash
+// and two hex digits; "*" too unless it is to stay a wildcard.
+std::string escapeFilterValue(std::string_view value, bool keepWildcard = false);
+
+// An attribute value inside a DN: a backslash before " + , ; < > \, before
+// a leading blank or "#" and before a trailing blank; NUL becomes \00.
+std::string escapeDnValue(std::string_view value);
