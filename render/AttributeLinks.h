@@ -1,0 +1,30 @@
+// Attribute values written as web links, images and WAP telephony links,
+// and the directory and mail links of a result row. Every directory value
+// is escaped where it enters the markup.
+#pragma once
+
+#include <string>
+
+#include "config/Records.h"
+
+// Writes one displayable value of the field's attribute: as the link of the
+// first UrlAttribute for that attribute name, else as the image of the
+// first ImgAttribute, else as text.
+void writeAttributeValue(const std::string& fieldAttribute, const std::string& value);
+
+// Writes the Dial and Add links of a telephone value. position2 and
+// position3 are the entry's values at field positions 2 and 3 (empty when
+// the domain lacks them). The information page gives the Dial link its
+// empty title when the record asks for one.
+void writeWtaiLinks(const WtaiAttribute& record, const std::string& value, const std::string& position2,
+                    const std::string& position3, bool informationPage);
+
+// The text without "-", "(", ")" and blanks.
+std::string phoneDigits(const std::string& text);
+
+// "<a href=\"ldap://server/dn\">" around the name heading of a result row.
+std::string directoryLinkOpening(const std::string& dn);
+inline const char* const kDirectoryLinkClosing = "</a>";
+
+// "<a href=\"mailto:value\">value</a>".
+std::string mailLink(const std::string& value);
