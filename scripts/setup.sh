@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs what building, testing and serving Quorlex needs, from Debian's
+# packages. As root it installs what is missing with apt-get; otherwise it
+# names the exact command to run and stops.
+set -euo pipefail
+
+packages=(
+  g++ cmake make
+  libldap-dev libcgicc-dev libgtest-dev
+  slapd ldap-utils
+  lighttpd
+  chromium chromium-driver
+  libxml2-utils
+  nodejs
+  time
+  netbase
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+# A node that came with the machine rather than from Debian serves as well.
+if command -v node >/dev/null 2>&1; then
+  missing=("${missing[@]/nodejs/}")
+fi
+read -r -a missing <<<"${missing[*]:-}"
+
+if [ "${#missing[@]}" -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Quorlex needs these Debian packages. Install them with:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "Installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+# The directory server package must not start or configure a server of the
+# machine's own: the tests and the demo run theirs.
+echo "slapd slapd/no_configuration boolean true" | debconf-set-selections
+# Nor may a package start a web or directory service while it installs.
+policy=/usr/sbin/policy-rc.d
+own_policy=0
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' >"$policy"
+  chmod +x "$policy"
+  own_policy=1
+fi
+trap '[ "$own_policy" -eq 1 ] && rm -f "$policy"' EXIT
+apt-get install -y -qq "${missing[@]}" >/dev/null
