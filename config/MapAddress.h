@@ -5,6 +5,14 @@
 #include <optional>
 #include <string>
 
+// The provider texts that select a map service's query form. A domain names
+// one of them, exactly, as its provider; any other text is linked as it is.
+namespace mapProvider {
+inline constexpr const char* kMapQuest = "www.mapquest.com/";
+inline constexpr const char* kYahooMaps = "maps.yahoo.com/";
+inline constexpr const char* kGoogleMaps = "maps.google.com/";
+} // namespace mapProvider
+
 class MapAddress {
 public:
     // Configuration, set by the configuration reader.
@@ -21,10 +29,18 @@ public:
     const std::string& getProvider() const { return provider; }
     const std::string& getLinkText() const { return linkText; }
 
-    // Address of the current entry.
+    // Address of the current entry. clearAddress empties it before an
+    // entry is read; feed gives a value to the first address part (country,
+    // postal code, state, city, street) whose attribute name equals the
+    // attribute's in any letter case, replacing what that part held. A
+    // missing or empty name or value changes nothing.
     void clearAddress();
     void feed(const char* attributeName, const char* value);
-    // The map link target, or nothing when the address is too thin to map.
+    // The map link target for the configured provider, or nothing when
+    // neither state and city nor the postal code are known. The address
+    // values in it are URL-encoded and escaped, so the target stands in an
+    // href as it is; the http prefix and the provider are the
+    // administrator's and are written unchanged.
     std::optional<std::string> mapUrl() const;
 
     const std::string& getCountry() const { return country; }

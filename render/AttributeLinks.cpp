@@ -4,14 +4,82 @@
 
 #include <iostream>
 
+#include "cgi/Globals.h"
 #include "cgi/Markup.h"
 
-void writeAttributeValue(const std::string&, const std::string& value) { std::cout << markup::text(value); }
+namespace {
 
-void writeWtaiLinks(const WtaiAttribute&, const std::string&, const std::string&, const std::string&, bool) {}
+// "http://" when the record asks for it, the record's prefix, the value.
+std::string linkTarget(bool httpPrefix, const std::string& prefix, const std::string& value)
+{
+    return (httpPrefix ? "http://" : "") + prefix + markup::attr(value);
+}
 
-std::string phoneDigits(const std::string& text) { return text; }
+void writeUrlLink(const UrlAttribute& record, const std::string& value)
+{
+    std::cout << "<a href=\"" << linkTarget(record.httpPrefix, record.targetPrefix, value) << "\">"
+              << record.linkText << "</a>";
+}
 
-std::string directoryLinkOpening(const std::string&) { return std::string(); }
+void writeImage(const ImgAttribute& record, const std::string& value)
+{
+    std::cout << "<img src=\"" << linkTarget(record.httpPrefix, record.sourcePrefix, value) << "\"";
+    if (!record.altText.empty()) {
+        std::cout << " alt=\"" << record.altText << "\"";
+    }
+    std::cout << ">";
+}
 
-std::string mailLink(const std::string& value) { return markup::text(value); }
+} // namespace
+
+void writeAttributeValue(const std::string& fieldAttribute, const std::string& value)
+{
+    const int url = settings.findUrlAttribute(fieldAttribute);
+    const int img = url < 0 ? settings.findImgAttribute(fieldAttribute) : -1;
+    if ((url < 0 && img < 0) || markup::isScriptTarget(value)) {
+        std::cout << markup::text(value);
+    } else if (url >= 0) {
+        writeUrlLink(settings.urlAttribute(url), value);
+    } else {
+        writeImage(settings.imgAttribute(img), value);
+    }
+}
+
+void writeWtaiLinks(const WtaiAttribute& record, const std::string& value, const std::string& position2,
+                    const std::string& position3, bool informationPage)
+{
+    const std::string digits = markup::attr(phoneDigits(value));
+    if (record.dial) {
+        std::cout << " [<a href=\"wtai://wp/mc;" << digits << "\"";
+        if (informationPage && record.dialTitle) {
+            std::cout << " title=\"\"";
+        }
+        std::cout << ">Dial</a>]";
+    }
+    if (record.addToPhonebook) {
+        std::cout << " [<a href=\"wtai://wp/ap;" << digits << ";" << markup::attr(position2)
+                  << markup::attr(position3) << "\">Add</a>]";
+    }
+}
+
+std::string phoneDigits(const std::string& text)
+{
+    std::string digits;
+    digits.reserve(text.size());
+    for (char c : text) {
+        if (c != '-' && c != '(' && c != ')' && c != ' ') {
+            digits += c;
+        }
+    }
+    return digits;
+}
+
+std::string directoryLinkOpening(const std::string& dn)
+{
+    return "<a href=\"ldap://" + settings.getLdapServer() + "/" + markup::attr(dn) + "\">";
+}
+
+std::string mailLink(const std::string& value)
+{
+    return "<a href=\"mailto:" + markup::attr(value) + "\">" + markup::text(value) + "</a>";
+}

@@ -1,6 +1,7 @@
 // Attribute values written as web links, images and WAP telephony links,
 // and the directory and mail links of a result row. Every directory value
-// is escaped where it enters the markup.
+// is escaped where it enters the markup; the records' prefixes, link texts
+// and alt texts are the administrator's and are written unchanged.
 #pragma once
 
 #include <string>
@@ -9,22 +10,26 @@
 
 // Writes one displayable value of the field's attribute: as the link of the
 // first UrlAttribute for that attribute name, else as the image of the
-// first ImgAttribute, else as text.
+// first ImgAttribute, else as text. Names match exactly, letter case
+// included. A value that would make a script target (javascript:,
+// vbscript:, data:) is written as text in place of the link or image.
 void writeAttributeValue(const std::string& fieldAttribute, const std::string& value);
 
 // Writes the Dial and Add links of a telephone value. position2 and
 // position3 are the entry's values at field positions 2 and 3 (empty when
-// the domain lacks them). The information page gives the Dial link its
-// empty title when the record asks for one.
+// the domain lacks them), written back to back into the Add target. The
+// information page gives the Dial link its empty title when the record
+// asks for one.
 void writeWtaiLinks(const WtaiAttribute& record, const std::string& value, const std::string& position2,
                     const std::string& position3, bool informationPage);
 
-// The text without "-", "(", ")" and blanks.
+// The text without "-", "(", ")" and blanks; nothing else is removed.
 std::string phoneDigits(const std::string& text);
 
-// "<a href=\"ldap://server/dn\">" around the name heading of a result row.
+// "<a href=\"ldap://server/dn\">" around the name heading of a result row:
+// LdapServer as configured, the DN escaped, neither URL-encoded.
 std::string directoryLinkOpening(const std::string& dn);
 inline const char* const kDirectoryLinkClosing = "</a>";
 
-// "<a href=\"mailto:value\">value</a>".
+// "<a href=\"mailto:value\">value</a>", the value escaped in both places.
 std::string mailLink(const std::string& value);

@@ -2,6 +2,24 @@
 
 #include "config/MapAddress.h"
 
+#include <strings.h>
+
+#include "cgi/Markup.h"
+
+namespace {
+
+// Appends the fixed piece and the value, URL-encoded for the query and
+// escaped for the attribute, when the value is not empty.
+void appendPart(std::string& url, const char* piece, const std::string& value)
+{
+    if (!value.empty()) {
+        url += piece;
+        url += markup::url(value);
+    }
+}
+
+} // namespace
+
 void MapAddress::clearAddress()
 {
     country.clear();
@@ -11,6 +29,50 @@ void MapAddress::clearAddress()
     street.clear();
 }
 
-void MapAddress::feed(const char*, const char*) {}
+void MapAddress::feed(const char* attributeName, const char* value)
+{
+    if (attributeName == nullptr || value == nullptr || *attributeName == '\0' || *value == '\0') {
+        return;
+    }
+    std::pair<const std::string&, std::string&> slots[] = {
+        {countryAttribute, country}, {postalCodeAttribute, postalCode}, {stateAttribute, state},
+        {cityAttribute, city},       {streetAttribute, street},
+    };
+    for (auto& [name, slot] : slots) {
+        if (strcasecmp(attributeName, name.c_str()) == 0) {
+            slot = value;
+            return;
+        }
+    }
+}
 
-std::optional<std::string> MapAddress::mapUrl() const { return std::nullopt; }
+std::optional<std::string> MapAddress::mapUrl() const
+{
+    if ((state.empty() || city.empty()) && postalCode.empty()) {
+        return std::nullopt;
+    }
+    std::string url = httpPrefix ? "http://" : "";
+    url += provider;
+    if (provider == mapProvider::kMapQuest) {
+        url += "maps/map.adp?searchtype=address";
+        appendPart(url, "&country=", country);
+        appendPart(url, "&address=", street);
+        appendPart(url, "&city=", city);
+        appendPart(url, "&state=", state);
+        appendPart(url, "&zipcode=", postalCode);
+    } else if (provider == mapProvider::kYahooMaps) {
+        url += "maps_result?addr=";
+        appendPart(url, "", street);
+        appendPart(url, "&csz=", city);
+        appendPart(url, "%2C+", state);
+        appendPart(url, "%2C+", postalCode);
+        appendPart(url, "&country=", country);
+    } else if (provider == mapProvider::kGoogleMaps) {
+        url += "lochp?hl=en&tab=wl&q=";
+        const std::size_t queryStart = url.size();
+        for (const std::string* part : {&street, &city, &state, &postalCode, &country}) {
+            appendPart(url, url.size() == queryStart ? "" : "%20", *part);
+        }
+    }
+    return url;
+}
