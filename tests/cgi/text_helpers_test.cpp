@@ -1,0 +1,200 @@
+// The shared text helpers and the markup vocabulary.
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "cgi/Markup.h"
+#include "cgi/TextHelpers.h"
+#include "config/DomainSettings.h"
+#include "search/LdapText.h"
+
+namespace {
+
+struct Conversion {
+    std::string in;
+    std::string out;
+};
+
+TEST(UrlEncode, SafeBytesStayBlanksBecomePlusEverythingElseIsEscaped)
+{
+    const Conversion cases[] = {
+        {"a b+c/d", "a+b%2Bc/d"},
+        {"", ""},
+        {"AZaz09*-./@_", "AZaz09*-./@_"},
+        {"%:&=?#~", "%25%3A%26%3D%3F%23%7E"},
+        {"\x01\x1f\x7f", "%01%1F%7F"},
+        {"M\xC3\xBCller", "M%C3%BCller"},
+        {"\xE9", "%E9"},
+    };
+    for (const Conversion& c : cases) {
+        EXPECT_EQ(urlEncode(c.in.c_str()), c.out) << c.in;
+    }
+}
+
+TEST(UrlDecode, PlusIsABlankAndEscapesAreDecodedOnce)
+{
+    const Conversion cases[] = {
+        {"a+b%2Bc", "a b+c"},
+        {"%41%4a%4A", "AJJ"},
+        {"%25", "%"},
+        {"%2541", "%41"},
+        {"cn%3DJohn+Smith%2Cou%3DPeople", "cn=John Smith,ou=People"},
+        {"%4", "@"},
+        {"ab%", "ab%"},
+        {"", ""},
+    };
+    for (const Conversion& c : cases) {
+        EXPECT_EQ(urlDecode(c.in.c_str()), c.out) << c.in;
+    }
+}
+
+TEST(UrlDecode, RoundTripsWhatUrlEncodeWrites)
+{
+    const std::string text = "cn=Lopez\\, Maria+x,ou=People,dc=example,dc=org %&";
+    EXPECT_EQ(urlDecode(urlEncode(text.c_str()).c_str()), text);
+}
+
+TEST(TrimBlanks, RemovesOnlyLeadingAndTrailingBlanks)
+{
+    const Conversion cases[] = {{"  x y  ", "x y"}, {"   ", ""}, {"", ""}, {"\tx\t", "\tx\t"}, {"x", "x"}};
+    for (const Conversion& c : cases) {
+        std::string text = c.in;
+        trimBlanks(text);
+        EXPECT_EQ(text, c.out) << "'" << c.in << "'";
+    }
+}
+
+struct Printable {
+    std::string value;
+    int result;
+};
+
+TEST(IsPrintableValue, PlainUtf8TextIsPrintable)
+{
+    const Printable cases[] = {
+        {"abc", 0},
+        {"M\xC3\xBCller", 0},           // Müller
+        {"\xC3\x85ngstr\xC3\xB6m", 0}, // Ångström
+        {"\xE2\x82\xAC 5", 0},         // € 5
+        {"\xF0\x9F\x98\x80", 0},       // an emoji
+        {":colon", 1},
+        {"<angle", 1},
+        {" leading", 1},
+        {"trailing ", 1},
+        {"tab\there", 1},
+        {"line\nbreak", 1},
+        {"\xE9", 1},                   // a lone Latin-1 byte
+        {"caf\xE9", 1},
+        {"\xC0\xAF", 1},               // overlong "/"
+        {"\xED\xA0\x80", 1},           // a surrogate
+        {"\xF4\x90\x80\x80", 1},       // above U+10FFFF
+        {"x\xC2\x85y", 1},             // C1 control
+        {"x\x7fy", 1},
+        {"\xC3", 1},                   // cut short
+    };
+    for (const Printable& c : cases) {
+        EXPECT_EQ(isPrintableValue(c.value.data(), c.value.size()), c.result) << c.value;
+    }
+}
+
+TEST(IsPrintableValue, NoValueAndEmbeddedNul)
+{
+    EXPECT_EQ(isPrintableValue(nullptr, 3), -1);
+    EXPECT_EQ(isPrintableValue("abc", 0), -1);
+    const std::string nul("ab\0\x01z", 5);
+    EXPECT_EQ(isPrintableValue(nul.data(), nul.size()), 0) << "only the bytes before the NUL are walked";
+    const std::string nulAtEnd("abc\0", 4);
+    EXPECT_EQ(isPrintableValue(nulAtEnd.data(), nulAtEnd.size()), 1);
+    const std::string photo("\xFF\xD8\xFF\xE0\0\x10JFIF", 10);
+    EXPECT_EQ(isPrintableValue(photo.data(), photo.size()), 1);
+}
+
+class ServerUrlTest : public ::testing::Test {
+protected:
+    std::string buildFor(const std::string& lines)
+    {
+        char name[] = "/tmp/quorlex-url-XXXXXX";
+        const int fd = mkstemp(name);
+        close(fd);
+        std::ofstream(name) << "START:test\n" << lines;
+        setenv("QUORLEX_CONF", name, 1);
+        ServerUrl url(settings);
+        EXPECT_EQ(settings.readConfiguration("test"), "");
+        std::remove(name);
+        unsetenv("QUORLEX_CONF");
+        return url.build();
+    }
+    DomainSettings settings;
+};
+
+TEST_F(ServerUrlTest, WellKnownWebPortsAreLeftOut)
+{
+    EXPECT_EQ(buildFor("WebServer:www.example.org\nWebServerPort:80\n"), "http://www.example.org");
+}
+
+TEST_F(ServerUrlTest, HttpsPortGivesTheHttpsScheme)
+{
+    EXPECT_EQ(buildFor("WebServer:www.example.org\nWebServerPort:443\n"), "https://www.example.org");
+}
+
+TEST_F(ServerUrlTest, OtherPortsAreWrittenAfterTheHost)
+{
+    EXPECT_EQ(buildFor("WebServer:host\nWebServerPort:18765\n"), "http://host:18765");
+    // The services database names 8080 for a web cache: no browser knows
+    // that name as a scheme, so the port is written.
+    EXPECT_EQ(buildFor("WebServer:host\nWebServerPort:8080\n"), "http://host:8080");
+}
+
+struct Escape {
+    std::string in;
+    std::string out;
+};
+
+TEST(Markup, EscapesTheFiveCharactersOfMarkup)
+{
+    EXPECT_EQ(markup::text("<script>alert(\"x\" & 'y')</script>"),
+              "&lt;script&gt;alert(&quot;x&quot; &amp; &#39;y&#39;)&lt;/script&gt;");
+    EXPECT_EQ(markup::attr("a\"b"), "a&quot;b");
+    EXPECT_EQ(markup::url("a b&c"), "a+b%26c");
+}
+
+TEST(Markup, ScriptTargets)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"javascript:alert(1)", true}, {"  JavaScript:x", true}, {"vbscript:msgbox", true},
+        {"DATA:text/html,x", true},    {"http://x/", false},    {"javascript", false},
+        {"www.javascript.com", false}, {"", false},
+    };
+    for (const auto& [value, script] : cases) {
+        EXPECT_EQ(markup::isScriptTarget(value), script) << value;
+    }
+}
+
+TEST(LdapText, FilterValues)
+{
+    EXPECT_EQ(escapeFilterValue("a)(uid=*", true), "a\\29\\28uid=*");
+    EXPECT_EQ(escapeFilterValue("Star*Man"), "Star\\2aMan");
+    EXPECT_EQ(escapeFilterValue(std::string("a\\b\0", 4)), "a\\5cb\\00");
+}
+
+TEST(LdapText, DnValues)
+{
+    const Escape cases[] = {
+        {"Lopez, Maria", "Lopez\\, Maria"},
+        {"a+b;c<d>e\"f\\g", "a\\+b\\;c\\<d\\>e\\\"f\\\\g"},
+        {" lead", "\\ lead"},
+        {"#hash", "\\#hash"},
+        {"trail ", "trail\\ "},
+        {"in#side", "in#side"},
+        {std::string("n\0l", 3), "n\\00l"},
+    };
+    for (const Escape& c : cases) {
+        EXPECT_EQ(escapeDnValue(c.in), c.out) << c.in;
+    }
+}
+
+} // namespace
