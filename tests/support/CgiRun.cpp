@@ -1,0 +1,195 @@
+#include "CgiRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#ifndef QUORLEX_CGI_FALLBACK
+#define QUORLEX_CGI_FALLBACK "quorlex.cgi"
+#endif
+
+namespace quorlex::test {
+namespace {
+
+const char* const passedThrough[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+
+void setVariable(std::vector<std::string>& environment, const std::string& name,
+                 const std::string& value) {
+    const std::string prefix = name + "=";
+    for (std::string& entry : environment) {
+        if (entry.compare(0, prefix.size(), prefix) == 0) {
+            entry = prefix + value;
+            return;
+        }
+    }
+    environment.push_back(prefix + value);
+}
+
+void unsetVariable(std::vector<std::string>& environment, const std::string& name) {
+    const std::string prefix = name + "=";
+    for (auto it = environment.begin(); it != environment.end();) {
+        if (it->compare(0, prefix.size(), prefix) == 0)
+            it = environment.erase(it);
+        else
+            ++it;
+    }
+}
+
+// A temporary configuration file that lives for one run.
+class TemporaryConfig {
+public:
+    explicit TemporaryConfig(const std::string& text) {
+        const char* dir = std::getenv("TMPDIR");
+        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/quorlex-test-conf-XXXXXX";
+        int fd = mkstemp(pattern.data());
+        if (fd < 0) {
+            ADD_FAILURE() << "cannot create a temporary configuration file from " << pattern;
+            return;
+        }
+        close(fd);
+        path_ = pattern;
+        std::ofstream(path_, std::ios::binary) << text;
+    }
+    ~TemporaryConfig() {
+        if (!path_.empty())
+            std::remove(path_.c_str());
+    }
+    TemporaryConfig(const TemporaryConfig&) = delete;
+    TemporaryConfig& operator=(const TemporaryConfig&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::size_t headerEnd(const std::string& out, std::size_t& separatorLength) {
+    std::size_t lf = out.find("\n\n");
+    std::size_t crlf = out.find("\r\n\r\n");
+    if (crlf != std::string::npos && (lf == std::string::npos || crlf < lf)) {
+        separatorLength = 4;
+        return crlf;
+    }
+    separatorLength = 2;
+    return lf;
+}
+
+} // namespace
+
+std::string CgiResult::headers() const {
+    std::size_t length = 0;
+    std::size_t end = headerEnd(out, length);
+    return end == std::string::npos ? out : out.substr(0, end);
+}
+
+std::string CgiResult::body() const {
+    std::size_t length = 0;
+    std::size_t end = headerEnd(out, length);
+    return end == std::string::npos ? std::string() : out.substr(end + length);
+}
+
+std::string cgiProgram() {
+    const char* program = std::getenv("QUORLEX_CGI");
+    return program && *program ? program : QUORLEX_CGI_FALLBACK;
+}
+
+std::vector<std::string> cgiEnvironment(const CgiRequest& request, const std::string& configPath) {
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> environment = {
+        std::string("PATH=") + (path && *path ? path : "/usr/local/bin:/usr/bin:/bin"),
+        "GATEWAY_INTERFACE=CGI/1.1",
+        "SERVER_PROTOCOL=HTTP/1.1",
+        "SERVER_SOFTWARE=quorlex-test",
+        "SERVER_NAME=localhost",
+        "SERVER_PORT=80",
+        "REMOTE_ADDR=127.0.0.1",
+        "REQUEST_METHOD=" + request.method,
+        "SCRIPT_NAME=/cgi-bin/quorlex.cgi",
+        "QUERY_STRING=" + request.query,
+    };
+    if (request.method == "POST") {
+        environment.push_back("CONTENT_LENGTH=" + std::to_string(request.body.size()));
+        environment.push_back("CONTENT_TYPE=" + request.contentType);
+    }
+    if (!configPath.empty())
+        environment.push_back("QUORLEX_CONF=" + configPath);
+    for (const char* name : passedThrough) {
+        if (const char* value = std::getenv(name))
+            environment.push_back(std::string(name) + "=" + value);
+    }
+    for (const auto& [name, value] : request.environment)
+        setVariable(environment, name, value);
+    for (const std::string& name : request.unsetEnvironment)
+        unsetVariable(environment, name);
+    return environment;
+}
+
+CgiResult runCgi(const CgiRequest& request) {
+    std::optional<TemporaryConfig> temporary;
+    if (request.config)
+        temporary.emplace(*request.config);
+    const std::string configPath = temporary ? temporary->path() : request.configPath;
+
+    ProcessSpec spec;
+    spec.argv.push_back(cgiProgram());
+    spec.argv.insert(spec.argv.end(), request.arguments.begin(), request.arguments.end());
+    spec.environment = cgiEnvironment(request, configPath);
+    spec.input = request.body;
+    spec.timeLimit = request.timeLimit;
+
+    CgiResult result;
+    static_cast<ProcessResult&>(result) = runProcess(spec);
+    result.configPath = configPath;
+    if (result.timedOut || result.signaled)
+        ADD_FAILURE() << spec.argv[0] << " " << describeStatus(result) << " (query \"" << request.query
+                      << "\", body \"" << request.body << "\")\n"
+                      << static_cast<const ProcessResult&>(result);
+    return result;
+}
+
+CgiResult get(const std::string& query, const std::string& config) {
+    CgiRequest request;
+    request.query = query;
+    request.config = config;
+    return runCgi(request);
+}
+
+CgiResult post(const std::string& body, const std::string& config) {
+    CgiRequest request;
+    request.method = "POST";
+    request.body = body;
+    request.config = config;
+    return runCgi(request);
+}
+
+std::string formEncode(const std::string& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || c == '.' || c == '~') {
+            encoded += static_cast<char>(c);
+        } else if (c == ' ') {
+            encoded += '+';
+        } else {
+            encoded += '%';
+            encoded += hex[c >> 4];
+            encoded += hex[c & 15];
+        }
+    }
+    return encoded;
+}
+
+std::string form(std::initializer_list<std::pair<std::string, std::string>> fields) {
+    std::string encoded;
+    for (const auto& [key, value] : fields) {
+        if (!encoded.empty())
+            encoded += '&';
+        encoded += formEncode(key) + "=" + formEncode(value);
+    }
+    return encoded;
+}
+
+} // namespace quorlex::test
