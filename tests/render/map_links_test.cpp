@@ -1,0 +1,181 @@
+// The address feed and the map URL of the three providers and of any other
+// provider text. The configuration names the address attributes; each case
+// chooses its provider and http prefix.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "cgi/Globals.h"
+
+namespace {
+
+// Country, postal code, state, city and street attributes, in that order.
+const char* const kConfiguration =
+    "program:quorlex\n"
+    "version:1.10\n"
+    "START:test\n"
+    "DisplayMapURL:T:T:www.mapquest.com/:Map:c:postalCode:st:l:street\n";
+
+struct Address {
+    const char* country;
+    const char* postalCode;
+    const char* state;
+    const char* city;
+    const char* street;
+};
+
+// Reads the configuration before every case (it sets only the map record's
+// scalars, so reading it again restores them) and starts from an empty
+// address.
+class MapLinks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/quorlex-map-XXXXXX";
+        const int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        std::ofstream(name, std::ios::binary) << kConfiguration;
+        setenv("QUORLEX_CONF", name, 1);
+        ASSERT_EQ(settings.readConfiguration("test"), "");
+        std::remove(name);
+        mapAddress.clearAddress();
+    }
+
+    // Feeds the address as the entry renderer does, one attribute at a time.
+    static void feed(const Address& address)
+    {
+        mapAddress.clearAddress();
+        mapAddress.feed("c", address.country);
+        mapAddress.feed("postalCode", address.postalCode);
+        mapAddress.feed("st", address.state);
+        mapAddress.feed("l", address.city);
+        mapAddress.feed("street", address.street);
+    }
+
+    static std::optional<std::string> urlFor(const char* provider, bool httpPrefix, const Address& address)
+    {
+        mapAddress.setProvider(provider);
+        mapAddress.setHttpPrefix(httpPrefix);
+        feed(address);
+        return mapAddress.mapUrl();
+    }
+};
+
+const Address kFull{"US", "10001", "NY", "New York", "1 Main St"};
+const Address kPostalCodeOnly{nullptr, "10001", nullptr, nullptr, nullptr};
+const Address kCityAndState{nullptr, nullptr, "IL", "Springfield", nullptr};
+const Address kStateOnly{"US", nullptr, "NY", nullptr, "1 Main St"};
+const Address kCityOnly{"US", nullptr, nullptr, "New York", "1 Main St"};
+
+struct UrlCase {
+    const char* provider;
+    bool httpPrefix;
+    Address address;
+    const char* expected;
+};
+
+TEST_F(MapLinks, EachProviderBuildsItsQuery)
+{
+    const UrlCase cases[] = {
+        {"www.mapquest.com/", true, kFull,
+         "http://www.mapquest.com/maps/map.adp?searchtype=address&country=US&address=1+Main+St&city=New+York"
+         "&state=NY&zipcode=10001"},
+        {"www.mapquest.com/", false, kPostalCodeOnly, "www.mapquest.com/maps/map.adp?searchtype=address&zipcode=10001"},
+        {"www.mapquest.com/", false, kCityAndState, "www.mapquest.com/maps/map.adp?searchtype=address&city=Springfield&state=IL"},
+        {"maps.yahoo.com/", true, kFull,
+         "http://maps.yahoo.com/maps_result?addr=1+Main+St&csz=New+York%2C+NY%2C+10001&country=US"},
+        {"maps.yahoo.com/", false, kCityAndState, "maps.yahoo.com/maps_result?addr=&csz=Springfield%2C+IL"},
+        // The separators before state and postal code stand without a city.
+        {"maps.yahoo.com/", false, kPostalCodeOnly, "maps.yahoo.com/maps_result?addr=%2C+10001"},
+        {"maps.yahoo.com/", false, {nullptr, "10001", "NY", nullptr, nullptr},
+         "maps.yahoo.com/maps_result?addr=%2C+NY%2C+10001"},
+        {"maps.google.com/", true, kFull,
+         "http://maps.google.com/lochp?hl=en&tab=wl&q=1+Main+St%20New+York%20NY%2010001%20US"},
+        {"maps.google.com/", false, kPostalCodeOnly, "maps.google.com/lochp?hl=en&tab=wl&q=10001"},
+        {"maps.google.com/", false, kCityAndState, "maps.google.com/lochp?hl=en&tab=wl&q=Springfield%20IL"},
+        // Any other provider text is the whole link, letter case counting.
+        {"www.example.org/map.cgi", true, kFull, "http://www.example.org/map.cgi"},
+        {"WWW.MAPQUEST.COM/", false, kFull, "WWW.MAPQUEST.COM/"},
+        {"www.mapquest.com", false, kFull, "www.mapquest.com"},
+        {"", true, kPostalCodeOnly, "http://"},
+    };
+    for (const UrlCase& c : cases) {
+        EXPECT_EQ(urlFor(c.provider, c.httpPrefix, c.address), std::optional<std::string>(c.expected))
+            << c.provider << " -> " << c.expected;
+    }
+}
+
+TEST_F(MapLinks, NoUrlWithoutPostalCodeOrBothStateAndCity)
+{
+    for (const char* provider : {"www.mapquest.com/", "maps.yahoo.com/", "maps.google.com/", "www.example.org/"}) {
+        for (const Address& address : {kStateOnly, kCityOnly, Address{"US", nullptr, nullptr, nullptr, "1 Main St"}}) {
+            EXPECT_EQ(urlFor(provider, true, address), std::nullopt) << provider;
+        }
+    }
+}
+
+TEST_F(MapLinks, ValuesAreUrlEncodedAndNeverBreakTheAttribute)
+{
+    const Address hostile{"<b>", "1&2", "N'Y", "Saint-\xC3\x89tienne", "\"><script>alert(1)</script>"};
+    const UrlCase cases[] = {
+        {"www.mapquest.com/", false, hostile,
+         "www.mapquest.com/maps/map.adp?searchtype=address&country=%3Cb%3E"
+         "&address=%22%3E%3Cscript%3Ealert%281%29%3C/script%3E&city=Saint-%C3%89tienne&state=N%27Y&zipcode=1%262"},
+        {"maps.google.com/", false, {nullptr, nullptr, "NY", "New York City", "1 Main St"},
+         "maps.google.com/lochp?hl=en&tab=wl&q=1+Main+St%20New+York+City%20NY"},
+    };
+    for (const UrlCase& c : cases) {
+        EXPECT_EQ(urlFor(c.provider, c.httpPrefix, c.address), std::optional<std::string>(c.expected)) << c.provider;
+    }
+}
+
+TEST_F(MapLinks, FeedMatchesAttributeNamesInAnyCaseAndKeepsTheLastValue)
+{
+    mapAddress.feed("C", "DE");
+    mapAddress.feed("POSTALCODE", "10115");
+    mapAddress.feed("St", "Berlin");
+    mapAddress.feed("L", "Berlin-Mitte");
+    mapAddress.feed("Street", "Unter den Linden 1");
+    mapAddress.feed("l", "Berlin");
+    mapAddress.feed("sn", "Roe");
+    EXPECT_EQ(mapAddress.getCountry(), "DE");
+    EXPECT_EQ(mapAddress.getPostalCode(), "10115");
+    EXPECT_EQ(mapAddress.getState(), "Berlin");
+    EXPECT_EQ(mapAddress.getCity(), "Berlin");
+    EXPECT_EQ(mapAddress.getStreet(), "Unter den Linden 1");
+
+    // Missing names and values change nothing.
+    mapAddress.feed(nullptr, "Hamburg");
+    mapAddress.feed("l", nullptr);
+    mapAddress.feed("l", "");
+    EXPECT_EQ(mapAddress.getCity(), "Berlin");
+}
+
+TEST_F(MapLinks, AnAttributeNamedForStateAndCityFillsOnlyTheState)
+{
+    mapAddress.setCityAttribute("st");
+    mapAddress.feed("st", "Texas");
+    EXPECT_EQ(mapAddress.getState(), "Texas");
+    EXPECT_EQ(mapAddress.getCity(), "");
+    EXPECT_EQ(mapAddress.mapUrl(), std::nullopt);
+}
+
+TEST_F(MapLinks, ClearingTheAddressLeavesNothingForTheNextEntry)
+{
+    ASSERT_NE(urlFor("maps.google.com/", true, kFull), std::nullopt);
+    mapAddress.clearAddress();
+    for (const std::string& value : {mapAddress.getCountry(), mapAddress.getPostalCode(), mapAddress.getState(),
+                                     mapAddress.getCity(), mapAddress.getStreet()}) {
+        EXPECT_EQ(value, "");
+    }
+    EXPECT_EQ(mapAddress.mapUrl(), std::nullopt);
+}
+
+} // namespace
