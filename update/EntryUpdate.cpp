@@ -1,5 +1,330 @@
-// The update of an entry from a submitted modify form, with the trigger.
+// The update of an entry from a submitted modify form, with the trigger:
+// the entry's values after the change go to the trigger data file, and the
+// administrator's trigger script is started with that file's path.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <vector>
+
+#include <cgicc/HTMLClasses.h>
 
 #include "cgi/Actions.h"
+#include "cgi/Globals.h"
+#include "cgi/Markup.h"
+#include "cgi/TextHelpers.h"
+#include "render/EntryValues.h"
+#include "search/DirectorySession.h"
+#include "search/LdapText.h"
+#include "update/ChangeContext.h"
+#include "update/ModificationList.h"
 
-int Actions::updateEntry(const cgicc::FormEntry&) { return 0; }
+using std::cout;
+using std::endl;
+
+namespace {
+
+// The re-read filter when the request names no cn: it matches no entry, so
+// the trigger data file gets its heading and the closing empty line only.
+const char* const kMatchNothing = "(!(objectClass=*))";
+
+// A field that the request changes, with the value it asks for.
+struct SubmittedField {
+    const FieldDefinition* field;
+    std::string value;
+};
+
+void writeHeadings()
+{
+    cout << cgicc::h1() << settings.getOrgName() << ": Database Update" << cgicc::h1() << endl;
+    if (const cgicc::FormEntry* cn = givenKey("ldapcn")) {
+        if (extraPage()) {
+            cout << cgicc::h2() << markup::text(cn->getValue()) << cgicc::h2();
+        } else if (minimalPage()) {
+            cout << markup::text(cn->getValue());
+        }
+    }
+}
+
+void reportMissing(const char* heading, const char* text)
+{
+    if (htmlPage()) {
+        cout << cgicc::h3(heading) << endl;
+        cout << text << cgicc::p();
+    }
+}
+
+// The bind identity of the update; empty when the request lacks a value
+// that the domain asks for (the page says which).
+std::optional<std::string> bindDn()
+{
+    if (!settings.getUpdateDnInput()) {
+        return settings.getBindDn();
+    }
+    const cgicc::FormEntry* user = givenKey("updatebinddn");
+    if (user == nullptr) {
+        reportMissing("User Name Required", "A user name is required to update the database.");
+        return std::nullopt;
+    }
+    return "cn=" + escapeDnValue(user->getValue()) + "," + settings.getSearchBase();
+}
+
+std::optional<std::string> bindPassword()
+{
+    if (!settings.getUpdatePassword()) {
+        return settings.getBindPw();
+    }
+    const cgicc::FormEntry* password = givenKey("updatepassword");
+    if (password == nullptr) {
+        reportMissing("Password Required", "A password is required to update the database.");
+        return std::nullopt;
+    }
+    return password->getValue();
+}
+
+// One cell of the trigger data file: quoted when it holds a comma, and
+// followed by its comma.
+std::string dataCell(const std::string& text)
+{
+    if (text.find(',') != std::string::npos) {
+        return "\"" + text + "\",";
+    }
+    return text + ",";
+}
+
+// Opens the trigger data file and writes its heading line; false, after
+// the page's message, when the file is not named or cannot be opened.
+bool openTriggerData(std::ofstream& file)
+{
+    const std::string& path = settings.getUpdateModifyTriggerData();
+    if (path.empty()) {
+        if (htmlPage()) {
+            cout << "Trigger data file not specified. ";
+        }
+        return false;
+    }
+    file.open(path, std::ios::out | std::ios::trunc);
+    if (!file.is_open()) {
+        if (htmlPage()) {
+            cout << "Trigger data file could not be opened: " << path;
+        }
+        return false;
+    }
+    for (int j = 0; j < settings.getFieldCount(); ++j) {
+        if (settings.field(j).triggerData) {
+            file << dataCell(settings.field(j).label);
+        }
+    }
+    file << '\n';
+    return true;
+}
+
+// The modifiable fields from position 1 whose attribute occurs as a key,
+// in field order; a repeated key gives its first value.
+std::vector<SubmittedField> submittedFields()
+{
+    std::vector<SubmittedField> fields;
+    for (int j = 1; j < settings.getFieldCount(); ++j) {
+        const FieldDefinition& field = settings.field(j);
+        if (!field.modifiable) {
+            continue;
+        }
+        if (const cgicc::FormEntry* entry = occurringKey(field.attribute)) {
+            fields.push_back({&field, entry->getValue()});
+        }
+    }
+    return fields;
+}
+
+void writeChangeTable(const std::vector<SubmittedField>& fields)
+{
+    if (extraPage()) {
+        cout << cgicc::p() << "<dl><dd>"
+             << cgicc::table().set("border", "1").set("cellspacing", "2").set("cellpadding", "2") << endl;
+    } else {
+        cout << cgicc::table().set("cellspacing", "1") << endl;
+    }
+    if (htmlPage()) {
+        for (const SubmittedField& submitted : fields) {
+            cout << cgicc::tr() << cgicc::td().set("bgcolor", "silver") << submitted.field->label << ": "
+                 << cgicc::td() << cgicc::td() << markup::text(submitted.value) << cgicc::td() << cgicc::tr()
+                 << endl;
+        }
+    }
+    cout << cgicc::table();
+    if (extraPage()) {
+        cout << "</dl>" << cgicc::p() << endl;
+    }
+}
+
+// Replaces every submitted field; an empty value removes the attribute.
+void buildReplacements(const std::vector<SubmittedField>& fields, ModificationList& list)
+{
+    for (const SubmittedField& submitted : fields) {
+        std::vector<const char*> values;
+        if (!submitted.value.empty()) {
+            values.push_back(submitted.value.c_str());
+        }
+        list.append(LDAP_MOD_REPLACE, submitted.field->attribute.c_str(), values);
+    }
+}
+
+void reportModification(LDAP* session, int result)
+{
+    if (result == LDAP_SUCCESS) {
+        if (extraPage()) {
+            cout << cgicc::h2("Update Complete") << endl;
+        } else if (minimalPage()) {
+            cout << "Update Complete" << endl;
+        }
+        return;
+    }
+    if (extraPage()) {
+        cout << cgicc::h2("Update Failed") << endl;
+        cout << ldap_err2string(result) << endl;
+    } else if (minimalPage()) {
+        cout << "Update Failed" << endl;
+    }
+    ldap_perror(session, "ldap_modify_s");
+}
+
+std::string rereadFilter()
+{
+    const cgicc::FormEntry* cn = givenKey("ldapcn");
+    return cn == nullptr ? kMatchNothing : "cn=" + escapeFilterValue(cn->getValue());
+}
+
+void writeDataLine(const CollectedEntry& entry, std::ofstream& file)
+{
+    if (entry.key().displayable) {
+        for (int j = 0; j < settings.getFieldCount(); ++j) {
+            if (settings.field(j).triggerData) {
+                const FieldValue& value = entry.at(j);
+                file << dataCell(value.displayable ? value.value : std::string());
+            }
+        }
+    }
+    file << '\n';
+}
+
+// Reads the entry again and writes one line per message of the response;
+// false, after the page's message, when the directory could not be asked.
+bool writeDataLines(LDAP* session, std::ofstream& file)
+{
+    LDAPMessage* raw = nullptr;
+    const int result = ldap_search_s(session, settings.getSearchBase().c_str(), LDAP_SCOPE_SUBTREE,
+                                     rereadFilter().c_str(), nullptr, 0, &raw);
+    const SearchResponse response(raw);
+    if (result == -1) {
+        if (htmlPage()) {
+            cout << "There has been a LDAP search error" << cgicc::p() << endl;
+            cout << ldap_err2string(result) << endl;
+            ldap_perror(session, "ldap_search");
+        }
+        return false;
+    }
+    for (LDAPMessage* message = ldap_first_message(session, response.get()); message != nullptr;
+         message = ldap_next_message(session, message)) {
+        writeDataLine(collectTriggerData(session, message), file);
+    }
+    return true;
+}
+
+// Starts the trigger script through the shell and waits for its end. Its
+// output is read and thrown away, so that a talkative script cannot fill
+// the pipe and wait for ever. False when the pipe could not be made.
+bool runTriggerScript(bool dataWritten)
+{
+    const std::string& script = settings.getUpdateModifyTriggerScript();
+    if (script.empty()) {
+        return true;
+    }
+    const std::string command = dataWritten ? script + " " + settings.getUpdateModifyTriggerData() : script;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        cout << "[popen failure] Pipe creation failed: Trigger script not executed.";
+        return false;
+    }
+    char discarded[4096];
+    while (std::fread(discarded, 1, sizeof discarded, pipe) > 0) {
+    }
+    pclose(pipe);
+    return true;
+}
+
+void writeTriggerComplete()
+{
+    if (extraPage()) {
+        cout << cgicc::h2("Trigger Complete") << endl;
+    } else if (minimalPage()) {
+        cout << "Trigger Complete" << endl;
+    }
+}
+
+void writeReturnLink()
+{
+    cout << cgicc::p() << cgicc::hr() << cgicc::p() << endl;
+    if (!settings.getUrlReturnLink().empty()) {
+        cout << cgicc::br() << "<a href=\"" << ServerUrl(settings).build() << "/" << settings.getUrlReturnLink()
+             << "\">Return</a>" << cgicc::br();
+    }
+}
+
+// Everything between the headings and the footer. Returns when the action
+// ends; the session and the trigger data file close on every path.
+void applyUpdate(const std::string& entryDn)
+{
+    if (!settings.getUpdateModify()) {
+        return;
+    }
+    const std::optional<std::string> dn = bindDn();
+    if (!dn) {
+        return;
+    }
+    const std::optional<std::string> password = bindPassword();
+    if (!password) {
+        return;
+    }
+    DirectorySession session(SessionAction::Update, settings.getLdapServer());
+    if (!session.open(dn->c_str(), password->c_str())) {
+        return;
+    }
+    const bool trigger = settings.getUpdateModifyTrigger();
+    std::ofstream data;
+    if (trigger && !openTriggerData(data)) {
+        return;
+    }
+    const std::vector<SubmittedField> fields = submittedFields();
+    writeChangeTable(fields);
+    ModificationList replacements;
+    buildReplacements(fields, replacements);
+    cout << "DN to be modified: " << markup::text(entryDn) << cgicc::br() << endl;
+    reportModification(session.handle(),
+                       ldap_modify_s(session.handle(), entryDn.c_str(), replacements.get()));
+    if (trigger) {
+        if (!writeDataLines(session.handle(), data)) {
+            return;
+        }
+        data.close();
+    }
+    session.close();
+    if (trigger) {
+        if (!runTriggerScript(data.good())) {
+            return;
+        }
+        writeTriggerComplete();
+    }
+    writeReturnLink();
+}
+
+} // namespace
+
+int Actions::updateEntry(const cgicc::FormEntry& entrydn)
+{
+    writePageHeader(settings.getPageType(), "Database Update.", "response");
+    writeHeadings();
+    applyUpdate(entrydn.getValue());
+    writePageFooter(settings.getPageType());
+    return 0;
+}
