@@ -29,18 +29,23 @@ std::string url(std::string_view value) { return attr(urlEncode(std::string(valu
 
 bool isScriptTarget(std::string_view value)
 {
+    // Browsers drop leading blanks and control characters of a URL and tab,
+    // line feed and carriage return anywhere in it before they read its scheme.
     std::size_t start = 0;
-    while (start < value.size() && (value[start] == ' ' || value[start] == '\t')) {
+    while (start < value.size() && static_cast<unsigned char>(value[start]) <= ' ') {
         ++start;
     }
     std::string scheme;
-    for (std::size_t i = start; i < value.size() && value[i] != ':'; ++i) {
-        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(value[i])));
+    for (std::size_t i = start; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == ':') {
+            return scheme == "javascript" || scheme == "vbscript" || scheme == "data";
+        }
+        if (c != '\t' && c != '\n' && c != '\r') {
+            scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
     }
-    if (start + scheme.size() >= value.size()) {
-        return false;
-    }
-    return scheme == "javascript" || scheme == "vbscript" || scheme == "data";
+    return false;
 }
 
 } // namespace markup

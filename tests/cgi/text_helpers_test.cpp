@@ -167,7 +167,7 @@ TEST(Markup, ScriptTargets)
     const std::pair<const char*, bool> cases[] = {
         {"javascript:alert(1)", true}, {"  JavaScript:x", true}, {"vbscript:msgbox", true},
         {"DATA:text/html,x", true},    {"http://x/", false},    {"javascript", false},
-        {"www.javascript.com", false}, {"", false},
+        {"www.javascript.com", false}, {"", false}, {"java\tscript:x", true}, {"\x01 javascript:x", true},
     };
     for (const auto& [value, script] : cases) {
         EXPECT_EQ(markup::isScriptTarget(value), script) << value;
