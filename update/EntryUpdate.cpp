@@ -224,6 +224,9 @@ bool writeDataLines(LDAP* session, std::ofstream& file)
         }
         return false;
     }
+    if (!response) {
+        return true; // the library answered without any message
+    }
     for (LDAPMessage* message = ldap_first_message(session, response.get()); message != nullptr;
          message = ldap_next_message(session, message)) {
         writeDataLine(collectTriggerData(session, message), file);

@@ -1,0 +1,249 @@
+// The update's trigger: the data file written from the entry as it is after
+// the change, the trigger script started with the file's path, and the
+// failure paths that must leave the entry as it was.
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ChangeTests.h"
+#include "CgiRun.h"
+#include "Config.h"
+#include "Directory.h"
+#include "Expect.h"
+
+namespace quorlex::test {
+namespace {
+
+const Directory& directory() { return Directory::fixture(); }
+
+// A fresh directory for one test's data file, script and script output,
+// removed with its content at the end.
+class WorkDir {
+public:
+    WorkDir()
+    {
+        char pattern[] = "/tmp/quorlex-trigger-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~WorkDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+    // A script that notes its arguments and copies its first one.
+    std::string copyScript() const
+    {
+        const std::string script = file("trigger.sh");
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << file("arguments")
+                              << "'\ncp \"$1\" '" << file("copy") << "'\n";
+        chmod(script.c_str(), 0755);
+        return script;
+    }
+
+private:
+    std::string path_;
+};
+
+bool exists(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+std::string contents(const std::string& path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string replaced(std::string text, const std::string& cn)
+{
+    for (std::size_t at = text.find("{cn}"); at != std::string::npos; at = text.find("{cn}", at)) {
+        text.replace(at, 4, cn);
+    }
+    return text;
+}
+
+Config triggerConfig(const WorkDir& work, const std::string& script = "")
+{
+    Config config;
+    config.setting("UpdatePassword:F")
+        .setting("UpdateModifyTrigger:T")
+        .setting("UpdateModifyTriggerData:" + work.file("data.csv"))
+        .setting("UpdateModifyTriggerScript:" + script);
+    return config;
+}
+
+Fields updateRequest(const ScratchEntry& entry, const std::string& cn, const Fields& fields)
+{
+    Fields request = {{"quorlexdomain", Config::domain}};
+    request.insert(request.end(), fields.begin(), fields.end());
+    request.emplace_back("entrydn", entry.dn());
+    request.emplace_back("ldapcn", cn);
+    return request;
+}
+
+struct DataCase {
+    const char* name;
+    std::vector<std::string> fields;
+    std::vector<std::string> settings;
+    Attributes attributes;
+    Fields request;  // the update's field keys; "ldapcn" is the entry's cn unless given here
+    std::string file; // {cn} stands for the entry's cn
+};
+
+TEST(TriggerData, FileHoldsTheEntryAfterTheChange)
+{
+    const DataCase cases[] = {
+        {"commas are quoted, quotes stay bare, a value not displayable is empty",
+         {"field:cn:F:F:Name:name:T:T:F:30:0::T", "field:sn:F:F:Room, floor:room:T:T:T:30:0::T",
+          "field:givenName:F:F:Say \"hi\":hi:T:T:T:30:0::T", "field:mail:F:F:Mail:mail:T:T:T:30:0::F",
+          "field:street:F:F:Street:street:T:T:T:30:0::T", "field:description:F:F:About:about:T:T:T:30:0::T"},
+         {},
+         {{"givenName", "Jo \"JJ\" Doe"}, {"mail", "jo@example.org"}, {"street", "1 Main St, Apt 2"},
+          {"description", ":not displayable"}},
+         {{"sn", "After"}},
+         "Name,\"Room, floor\",Say \"hi\",Street,About,\n{cn},After,Jo \"JJ\" Doe,\"1 Main St, Apt 2\",,\n\n"},
+        {"field 0 without the flag leaves every value line empty",
+         {"field:cn:F:F:Name:name:T:T:F:30:0::F", "field:sn:F:F:Surname:surname:T:T:T:30:0::T"},
+         {},
+         {},
+         {{"sn", "After"}},
+         "Surname,\n\n\n"},
+        {"a value equal to IgnoreType skips the rest of its attribute only",
+         {"field:cn:F:F:Name:name:T:T:F:30:0::T", "field:description:F:F:About:about:T:T:F:30:0::T",
+          "field:givenName:F:F:Given:given:T:T:F:30:0::T"},
+         {"IgnoreType:ignoreme"},
+         {{"description", "first"}, {"description", "IGNOREME"}, {"description", "last"}, {"givenName", "Al"}},
+         {},
+         "Name,About,Given,\n{cn},first,Al,\n\n"},
+        {"a multi-valued attribute leaves its last value, displayable when one was",
+         {"field:cn:F:F:Name:name:T:T:F:30:0::T", "field:description:F:F:About:about:T:T:F:30:0::T"},
+         {},
+         {{"description", "plain"}, {"description", ":second"}},
+         {},
+         "Name,About,\n{cn},:second,\n\n"},
+        {"an ldapcn with a wildcard matches literally",
+         {"field:cn:F:F:Name:name:T:T:F:30:0::T"},
+         {},
+         {},
+         {{"ldapcn", "Trigger*"}},
+         "Name,\n\n"},
+        {"an ldapcn that closes the filter matches literally",
+         {"field:cn:F:F:Name:name:T:T:F:30:0::T"},
+         {},
+         {},
+         {{"ldapcn", "x)(cn=*"}},
+         "Name,\n\n"},
+        {"without ldapcn the re-read finds nothing",
+         {"field:cn:F:F:Name:name:T:T:F:30:0::T"},
+         {},
+         {},
+         {{"ldapcn", ""}},
+         "Name,\n\n"},
+    };
+    for (const DataCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WorkDir work;
+        const std::string cn = uniqueName("Trigger Data");
+        const ScratchEntry entry = ScratchEntry::person(cn, c.attributes);
+        Config config = triggerConfig(work);
+        config.clearFields();
+        for (const std::string& line : c.fields) {
+            config.field(line);
+        }
+        for (const std::string& line : c.settings) {
+            config.setting(line);
+        }
+        Fields request = {{"quorlexdomain", Config::domain}, {"entrydn", entry.dn()}};
+        bool namesCn = false;
+        for (const auto& [name, value] : c.request) {
+            namesCn = namesCn || name == "ldapcn";
+            if (name != "ldapcn" || !value.empty()) {
+                request.emplace_back(name, value);
+            }
+        }
+        if (!namesCn) {
+            request.emplace_back("ldapcn", cn);
+        }
+        const CgiResult result = postForm(request, config);
+        ASSERT_TRUE(result.exitedWith(0)) << result;
+        EXPECT_IN_ORDER(result.body(), {"<h2>Update Complete</h2>\n<h2>Trigger Complete</h2>\n</p><hr /><p>\n"});
+        EXPECT_EQ(contents(work.file("data.csv")), replaced(c.file, cn));
+    }
+}
+
+TEST(TriggerScript, RunsWithTheDataFileAfterTheChange)
+{
+    const WorkDir work;
+    const std::string cn = uniqueName("Trigger Script");
+    const ScratchEntry entry = ScratchEntry::person(cn, {{"givenName", "Before"}});
+    const CgiResult result =
+        postForm(updateRequest(entry, cn, {{"givenName", "After"}}), triggerConfig(work, work.copyScript()));
+    ASSERT_TRUE(result.exitedWith(0)) << result;
+    EXPECT_IN_ORDER(result.body(), {"DN to be modified: ", "<h2>Update Complete</h2>\n<h2>Trigger Complete</h2>\n"});
+    EXPECT_EQ(contents(work.file("arguments")), "1\n" + work.file("data.csv") + "\n");
+    const std::string data = contents(work.file("data.csv"));
+    EXPECT_IN_ORDER(data, {"Name,Surname,Given name,E-mail,Telephone,\n" + cn + ",", ",After,,,\n\n"});
+    EXPECT_EQ(contents(work.file("copy")), data);
+    EXPECT_EQ(directory().values(entry.dn(), "givenName"), std::vector<std::string>{"After"});
+}
+
+TEST(TriggerScript, RejectedChangeStillWritesTheFileAndRunsTheScript)
+{
+    const WorkDir work;
+    const std::string cn = uniqueName("Trigger Rejected");
+    const ScratchEntry entry = ScratchEntry::person(cn, {{"givenName", "Before"}});
+    // sn is required by the person class: removing it is refused.
+    const CgiResult result = postForm(updateRequest(entry, cn, {{"sn", ""}, {"givenName", "After"}}),
+                                      triggerConfig(work, work.copyScript()));
+    ASSERT_TRUE(result.exitedWith(0)) << result;
+    EXPECT_IN_ORDER(result.body(), {"<h2>Update Failed</h2>\nObject class violation\n<h2>Trigger Complete</h2>\n"});
+    EXPECT_IN_ORDER(result.err, {"ldap_modify_s: Object class violation"});
+    const std::string sn = cn.substr(cn.rfind(' ') + 1);
+    EXPECT_EQ(contents(work.file("data.csv")),
+              "Name,Surname,Given name,E-mail,Telephone,\n" + cn + "," + sn + ",Before,,,\n\n");
+    EXPECT_EQ(contents(work.file("copy")), contents(work.file("data.csv")));
+    EXPECT_EQ(directory().values(entry.dn(), "givenName"), std::vector<std::string>{"Before"});
+}
+
+struct DataPathCase {
+    const char* name;
+    std::string path;
+    std::string message;
+};
+
+TEST(TriggerScript, MissingOrUnwritableDataFileLeavesTheEntryUnchanged)
+{
+    const WorkDir work;
+    const std::string unwritable = work.file("no such directory/data.csv");
+    const DataPathCase cases[] = {
+        {"no path", "", "Trigger data file not specified. "},
+        {"a path that cannot be opened", unwritable, "Trigger data file could not be opened: " + unwritable},
+    };
+    for (const DataPathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cn = uniqueName("Trigger Path");
+        const ScratchEntry entry = ScratchEntry::person(cn, {{"givenName", "Before"}});
+        Config config = triggerConfig(work, work.copyScript());
+        config.setting("UpdateModifyTriggerData:" + c.path);
+        const CgiResult result = postForm(updateRequest(entry, cn, {{"givenName", "After"}}), config);
+        ASSERT_TRUE(result.exitedWith(0)) << result;
+        EXPECT_IN_ORDER(result.body(), {"<h2>" + cn + "</h2>" + c.message + "</body></html>"});
+        EXPECT_FALSE(exists(work.file("arguments")));
+        EXPECT_EQ(directory().values(entry.dn(), "givenName"), std::vector<std::string>{"Before"});
+    }
+}
+
+} // namespace
+} // namespace quorlex::test
