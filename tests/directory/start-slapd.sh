@@ -3,7 +3,10 @@
 # 127.0.0.1, with a fresh mdb database under STATE_DIR loaded from
 # fixture.ldif.
 #
-# Usage: start-slapd.sh STATE_DIR
+# Usage: start-slapd.sh STATE_DIR [CONFIG_TEMPLATE LDIF]
+#
+# CONFIG_TEMPLATE and LDIF default to slapd.conf.in and fixture.ldif beside
+# this script; @SOURCE_DIR@ in the template names the template's directory.
 #
 # Writes into STATE_DIR:
 #   port        the port number alone
@@ -49,7 +52,12 @@ show_log() {
     fi
 }
 
-[ $# -eq 1 ] && [ -n "$1" ] || fail "usage: start-slapd.sh STATE_DIR"
+{ [ $# -eq 1 ] || [ $# -eq 3 ]; } && [ -n "$1" ] || fail "usage: start-slapd.sh STATE_DIR [CONFIG_TEMPLATE LDIF]"
+template="${2:-$here/slapd.conf.in}"
+data="${3:-$here/fixture.ldif}"
+[ -r "$template" ] || fail "cannot read $template"
+[ -r "$data" ] || fail "cannot read $data"
+template_dir="$(cd "$(dirname "$template")" && pwd)"
 [ -x "$slapd" ] || fail "slapd not found at $slapd (install the slapd package)"
 [ -x "$slapadd" ] || fail "slapadd not found at $slapadd (install the slapd package)"
 command -v ldapsearch >/dev/null || fail "ldapsearch not found (install ldap-utils)"
@@ -74,18 +82,18 @@ write_config() {
     local line
     while IFS= read -r line || [ -n "$line" ]; do
         line="${line//@SCHEMA_DIR@/$schema_dir}"
-        line="${line//@SOURCE_DIR@/$here}"
+        line="${line//@SOURCE_DIR@/$template_dir}"
         line="${line//@STATE_DIR@/$state}"
         line="${line//@MODULE_LINES@/$module_lines}"
         printf '%s\n' "$line"
-    done <"$here/slapd.conf.in" >"$state/slapd.conf"
+    done <"$template" >"$state/slapd.conf"
 }
 
 load_data() {
     rm -rf "$state/db" && mkdir -p "$state/db" || fail "cannot create $state/db"
-    if ! "$slapadd" -q -f "$state/slapd.conf" -l "$here/fixture.ldif" >"$state/slapadd.log" 2>&1; then
+    if ! "$slapadd" -q -f "$state/slapd.conf" -l "$data" >"$state/slapadd.log" 2>&1; then
         cat "$state/slapadd.log" >&2
-        fail "slapadd could not load fixture.ldif"
+        fail "slapadd could not load $data"
     fi
 }
 
