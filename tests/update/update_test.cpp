@@ -187,6 +187,45 @@ TEST(Update, BindIdentityFromTheFormOrTheDomain)
     }
 }
 
+struct PageCase {
+    const char* pageType;
+    Fields fields;
+    bool changes;
+    std::string expected; // {cn} and {dn} stand for the entry's
+};
+
+TEST(Update, PagePerPageType)
+{
+    const PageCase cases[] = {
+        {"HtmlMinimal", {{"sn", "Changed"}}, true,
+         "</h1>\n{cn}<table cellspacing=\"1\" >\n<tr><td bgcolor=\"silver\" >Surname: </td><td>Changed</td></tr>\n"
+         "</table>DN to be modified: {dn}<br />\nUpdate Complete\n</p><hr /><p>\n</body></html>"},
+        {"HtmlMinimal", {{"sn", ""}}, false,
+         "</table>DN to be modified: {dn}<br />\nUpdate Failed\n</p><hr /><p>\n</body></html>"},
+        {"WmlMinimal", {{"sn", "Changed"}}, true,
+         "</h1>\n<table cellspacing=\"1\" >\n</table>DN to be modified: {dn}<br />\n<p><hr /></p>\n</card>\n</wml>\n"},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(std::string(c.pageType) + (c.changes ? " accepted" : " refused"));
+        const std::string cn = uniqueName("Update Page");
+        const ScratchEntry entry = ScratchEntry::person(cn);
+        Config config;
+        config.setting(std::string("PageType:") + c.pageType).setting("UpdatePassword:F");
+        const CgiResult result = postForm(updateRequest(entry, cn, c.fields), config);
+        ASSERT_TRUE(result.exitedWith(0)) << result;
+        std::string expected = c.expected;
+        for (const auto& [placeholder, value] : {std::pair<std::string, std::string>{"{cn}", cn}, {"{dn}", entry.dn()}}) {
+            if (expected.find(placeholder) != std::string::npos) {
+                expected.replace(expected.find(placeholder), placeholder.size(), value);
+            }
+        }
+        EXPECT_IN_ORDER(result.body(), {expected});
+        EXPECT_TRUE(lacks(result.body(), "Object class violation"));
+        EXPECT_EQ(directory().values(entry.dn(), "sn"),
+                  c.changes ? std::vector<std::string>{"Changed"} : defaultSn(cn));
+    }
+}
+
 // Every attribute of the entry with its values, in a stable order.
 std::vector<std::pair<std::string, std::string>> snapshot(const std::string& cn)
 {
