@@ -8,7 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <regex>
+#include <cctype>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,26 +80,37 @@ inline std::string unescapeMarkup(std::string text)
     return text;
 }
 
+// The value of one attribute inside a tag's text: name="value" or name=value.
+inline std::optional<std::string> tagAttribute(const std::string& tag, const std::string& name)
+{
+    for (std::size_t at = tag.find(name + "="); at != std::string::npos; at = tag.find(name + "=", at + 1)) {
+        if (at > 0 && tag[at - 1] != ' ') {
+            continue;
+        }
+        std::size_t start = at + name.size() + 1;
+        if (start < tag.size() && tag[start] == '"') {
+            ++start;
+            return tag.substr(start, tag.find('"', start) - start);
+        }
+        return tag.substr(start, tag.find_first_of(" >", start) - start);
+    }
+    return std::nullopt;
+}
+
 // The named inputs of the page's forms, in page order, with their values as
 // a browser would submit them; password inputs come back empty.
 inline Fields formInputs(const std::string& page)
 {
-    static const std::regex input("<input([^>]*)>", std::regex::icase);
-    static const std::regex name("name=(\"([^\"]*)\"|([^ >\"]+))", std::regex::icase);
-    static const std::regex value("value=\"([^\"]*)\"", std::regex::icase);
+    std::string lower = page;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     Fields inputs;
-    for (std::sregex_iterator i(page.begin(), page.end(), input), end; i != end; ++i) {
-        const std::string attributes = (*i)[1];
-        std::smatch found;
-        if (!std::regex_search(attributes, found, name)) {
-            continue;
+    for (std::size_t at = lower.find("<input "); at != std::string::npos; at = lower.find("<input ", at + 1)) {
+        const std::string tag = page.substr(at, page.find('>', at) - at);
+        if (const std::optional<std::string> name = tagAttribute(tag, "name")) {
+            inputs.emplace_back(*name, unescapeMarkup(tagAttribute(tag, "value").value_or("")));
         }
-        const std::string inputName = found[2].matched ? found[2].str() : found[3].str();
-        std::string inputValue;
-        if (std::regex_search(attributes, found, value)) {
-            inputValue = unescapeMarkup(found[1]);
-        }
-        inputs.emplace_back(inputName, inputValue);
     }
     return inputs;
 }
