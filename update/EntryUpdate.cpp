@@ -274,6 +274,18 @@ void writeReturnLink()
     }
 }
 
+// The change itself: the table of submitted values, the replace list and
+// the directory's answer.
+void modifyEntry(LDAP* session, const std::string& entryDn)
+{
+    const std::vector<SubmittedField> fields = submittedFields();
+    writeChangeTable(fields);
+    ModificationList replacements;
+    buildReplacements(fields, replacements);
+    cout << "DN to be modified: " << markup::text(entryDn) << cgicc::br() << endl;
+    reportModification(session, ldap_modify_s(session, entryDn.c_str(), replacements.get()));
+}
+
 // Everything between the headings and the footer. Returns when the action
 // ends; the session and the trigger data file close on every path.
 void applyUpdate(const std::string& entryDn)
@@ -298,13 +310,7 @@ void applyUpdate(const std::string& entryDn)
     if (trigger && !openTriggerData(data)) {
         return;
     }
-    const std::vector<SubmittedField> fields = submittedFields();
-    writeChangeTable(fields);
-    ModificationList replacements;
-    buildReplacements(fields, replacements);
-    cout << "DN to be modified: " << markup::text(entryDn) << cgicc::br() << endl;
-    reportModification(session.handle(),
-                       ldap_modify_s(session.handle(), entryDn.c_str(), replacements.get()));
+    modifyEntry(session.handle(), entryDn);
     if (trigger) {
         if (!writeDataLines(session.handle(), data)) {
             return;
