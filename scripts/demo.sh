@@ -53,7 +53,7 @@ Quorlex is served at
                                  (or Olivia Hart, password oliviapw, for her own entry)
   Add and delete:                password adminpw
   Configuration in use:          $state/quorlex.conf
-  Program errors:                $state/lighttpd-error.log
+  Program errors:                $state/quorlex-errors.log
   Trigger script log:            $state/trigger.log
 
 Press Ctrl-C to stop.
@@ -66,5 +66,5 @@ while kill -0 "$server_pid" 2>/dev/null && kill -0 "$slapd_pid" 2>/dev/null; do
     wait $! || true
 done
 echo "A server of the demo stopped by itself; see the logs in $state before they go:" >&2
-tail -n 20 "$state/lighttpd-error.log" "$state/ldap/slapd.log" >&2 2>/dev/null || true
+tail -n 20 "$state/lighttpd-error.log" "$state/quorlex-errors.log" "$state/ldap/slapd.log" >&2 2>/dev/null || true
 exit 1

@@ -15,8 +15,8 @@
 #         ldap-uri     ldap://127.0.0.1:PORT of the directory
 #         quorlex.conf the configuration in use
 #         trigger-data.csv, trigger.log   written by updates
-#         lighttpd-error.log (the program's standard error lands here),
-#         lighttpd-access.log, ldap/slapd.log
+#         quorlex-errors.log (the program's standard error),
+#         lighttpd-error.log, lighttpd-access.log, ldap/slapd.log
 #       A sample already served from STATE_DIR is stopped first.
 #   serve-sample.sh stop STATE_DIR
 #       Stops both servers; the logs stay.

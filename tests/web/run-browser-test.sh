@@ -100,10 +100,10 @@ start_driver() {
     fail "chromedriver did not start"
 }
 
-# Reports of the sanitizers in the program's standard error (the web
-# server's error log) fail the test: a sanitizer build serves its program.
+# Reports of the sanitizers in the program's standard error fail the test:
+# a sanitizer build serves its own program.
 check_program_errors() {
-    local log="$state/lighttpd-error.log"
+    local log="$state/quorlex-errors.log"
     if grep -qE "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:" "$log" 2>/dev/null; then
         echo "not ok - the program reported sanitizer errors in $log:" >&2
         grep -E -A 20 "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:" "$log" | head -n 60 >&2
@@ -121,7 +121,7 @@ BASE_URL="$(cat "$state/url")" LDAP_URI="$(cat "$state/ldap-uri")" STATE_DIR="$s
     DRIVER_URL="$driver_url" PROFILE_DIR="$profile" "$node" "$here/browser_test.mjs" || status=1
 check_program_errors || status=1
 if [ "$status" -ne 0 ]; then
-    echo "# program and web server errors (last lines of $state/lighttpd-error.log):"
-    tail -n 20 "$state/lighttpd-error.log" 2>/dev/null | sed 's/^/# /'
+    echo "# last lines of the program's standard error and the web server's error log:"
+    tail -n 20 "$state/quorlex-errors.log" "$state/lighttpd-error.log" 2>/dev/null | sed 's/^/# /'
 fi
 exit "$status"
