@@ -10,6 +10,7 @@
 #include "cgi/Actions.h"
 #include "cgi/Globals.h"
 #include "cgi/PageFrame.h"
+#include "cgi/RequestContext.h"
 
 namespace {
 
@@ -31,16 +32,6 @@ const ActionKey kActionKeys[] = {
     {"createdeleteform", [](const cgicc::FormEntry& e) { return actions.confirmDeletion(e); }},
     {"delentry", [](const cgicc::FormEntry& e) { return actions.deleteEntry(e); }},
 };
-
-// The form entry of a key that is present with a non-empty value.
-const cgicc::FormEntry* givenKey(const char* key)
-{
-    cgicc::const_form_iterator entry = formData.getElement(key);
-    if (entry == formData.getElements().end() || entry->isEmpty()) {
-        return nullptr;
-    }
-    return &*entry;
-}
 
 bool isVersionOption(int argc, char** argv)
 {

@@ -111,7 +111,7 @@ int Actions::showInformation(const cgicc::FormEntry& info)
     if (isHtmlExtra()) {
         cout << cgicc::h1() << settings.getOrgName() << ": Database Information" << cgicc::h1() << endl;
     }
-    listEntries(settings.getLdapServer(), RenderMode::FullInfo, "cn=" + escapeFilterValue(info.getValue()));
+    listEntries(settings.getLdapServer(), RenderMode::FullInfo, keyFilter(info.getValue()));
     writeReturnLink();
     writePageFooter(pageType);
     return 0;

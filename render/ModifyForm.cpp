@@ -119,7 +119,7 @@ int Actions::showModifyForm(const cgicc::FormEntry& createupdateform)
     writePageHeader(pageType, "Modify database entry", "modify");
     cout << cgicc::h1() << settings.getOrgName() << ": Modify database entry" << cgicc::h1() << endl;
     listEntries(settings.getLdapServer(), RenderMode::ModifyForm,
-                "cn=" + escapeFilterValue(createupdateform.getValue()));
+                keyFilter(createupdateform.getValue()));
     writePageFooter(pageType);
     return 0;
 }

@@ -62,6 +62,6 @@ int Actions::sendVcard(const cgicc::FormEntry& vcard)
          << endl;
     cout << "Content-Transfer-Encoding: 7bit" << endl;
     cout << endl;
-    listEntries(settings.getLdapServer(), RenderMode::Vcard, "cn=" + escapeFilterValue(vcard.getValue()));
+    listEntries(settings.getLdapServer(), RenderMode::Vcard, keyFilter(vcard.getValue()));
     return 0;
 }

@@ -39,3 +39,5 @@ std::string escapeDnValue(std::string_view value)
     }
     return out;
 }
+
+std::string keyFilter(std::string_view key) { return "cn=" + escapeFilterValue(key); }

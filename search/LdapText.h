@@ -11,3 +11,6 @@ std::string escapeFilterValue(std::string_view value, bool keepWildcard = false)
 // An attribute value inside a DN: a backslash before " + , ; < > \, before
 // a leading blank or "#" and before a trailing blank; NUL becomes \00.
 std::string escapeDnValue(std::string_view value);
+
+// The filter that finds the entries whose cn is exactly the key.
+std::string keyFilter(std::string_view key);

@@ -12,7 +12,7 @@
 #include "cgi/Markup.h"
 #include "search/DirectorySession.h"
 #include "search/LdapText.h"
-#include "update/ChangeContext.h"
+#include "cgi/RequestContext.h"
 #include "update/ModificationList.h"
 
 using std::cout;

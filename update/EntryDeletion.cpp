@@ -10,7 +10,7 @@
 #include "cgi/Markup.h"
 #include "cgi/TextHelpers.h"
 #include "search/DirectorySession.h"
-#include "update/ChangeContext.h"
+#include "cgi/RequestContext.h"
 
 using std::cout;
 using std::endl;

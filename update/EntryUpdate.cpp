@@ -17,7 +17,7 @@
 #include "render/EntryValues.h"
 #include "search/DirectorySession.h"
 #include "search/LdapText.h"
-#include "update/ChangeContext.h"
+#include "cgi/RequestContext.h"
 #include "update/ModificationList.h"
 
 using std::cout;
@@ -192,7 +192,7 @@ void reportModification(LDAP* session, int result)
 std::string rereadFilter()
 {
     const cgicc::FormEntry* cn = givenKey("ldapcn");
-    return cn == nullptr ? kMatchNothing : "cn=" + escapeFilterValue(cn->getValue());
+    return cn == nullptr ? kMatchNothing : keyFilter(cn->getValue());
 }
 
 void writeDataLine(const CollectedEntry& entry, std::ofstream& file)

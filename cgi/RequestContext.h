@@ -1,6 +1,6 @@
-// What the three directory changes share about their request and page:
-// lookups of form keys (names compared without regard to case, the first
-// matching entry counts) and the page type of the domain.
+// What the actions share about their request and page: lookups of form
+// keys (names compared without regard to case, the first matching entry
+// counts) and the page type of the domain.
 #pragma once
 
 #include <string>

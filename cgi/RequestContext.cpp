@@ -1,4 +1,4 @@
-#include "update/ChangeContext.h"
+#include "cgi/RequestContext.h"
 
 #include "cgi/Globals.h"
 #include "cgi/PageFrame.h"
