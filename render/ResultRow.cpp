@@ -81,8 +81,12 @@ void writeFieldCells(const CollectedEntry& entry, Page page)
         if (!settings.field(j).inResultList) {
             continue;
         }
+        const bool shown = entry.at(j).displayable;
+        if (!shown && page == Page::Other) {
+            continue;
+        }
         openCell(page);
-        if (entry.at(j).displayable) {
+        if (shown) {
             writeCellContent(entry, j);
         } else {
             cout << "<i>none</i>";
@@ -91,33 +95,45 @@ void writeFieldCells(const CollectedEntry& entry, Page page)
     }
 }
 
-// "<a href=\"base/cgi-bin/quorlex.cgi?key=value&quorlexdomain=domain\">";
-// a WML deck is XML, so there the separator is written as a reference.
-std::string programLink(Page page, const char* key, const std::string& value)
-{
-    return "<a href=\"" + ServerUrl(settings).build() + "/" + settings.getCgiBinPath() + "quorlex.cgi?" + key +
-           "=" + markup::url(value) + (page == Page::Wml ? "&amp;" : "&") +
-           "quorlexdomain=" + markup::attr(currentDomain) + "\">";
-}
+// The program's links of one row: the script's address and the domain,
+// around the key and value that each link carries. A WML deck is XML, so
+// there the separator of the two is written as a character reference.
+struct ProgramLinks {
+    Page page;
+    std::string script; // base URL, "/", CgiBinPath, "quorlex.cgi?"
+    std::string domain; // "&quorlexdomain=" and the domain name
+
+    explicit ProgramLinks(Page page)
+        : page(page), script(ServerUrl(settings).build() + "/" + settings.getCgiBinPath() + "quorlex.cgi?"),
+          domain((page == Page::Wml ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::attr(currentDomain))
+    {
+    }
+
+    std::string opening(const char* key, const std::string& value) const
+    {
+        return "<a href=\"" + script + key + "=" + markup::url(value) + domain + "\">";
+    }
+};
 
 // Display and VCard: a cell of its own on every page type.
-void writeEntryLink(Page page, const char* key, const std::string& value, const char* text)
+void writeEntryLink(const ProgramLinks& links, const char* key, const std::string& value, const char* text)
 {
-    openCell(page);
-    cout << programLink(page, key, value) << text;
-    closeCell(page);
+    openCell(links.page);
+    cout << links.opening(key, value) << text;
+    closeCell(links.page);
 }
 
-// Modify and Delete: never on WML decks.
-void writeChangeLink(Page page, const char* key, const std::string& value, const char* text)
+// Modify and Delete, which WML decks never offer.
+void writeChangeLink(const ProgramLinks& links, const char* key, const std::string& value, const char* text)
 {
-    if (page == Page::Extra) {
+    const bool extra = links.page == Page::Extra;
+    if (extra) {
         cout << cgicc::td();
     } else {
         cout << "<br/>" << endl;
     }
-    cout << programLink(page, key, value) << text;
-    if (page == Page::Extra) {
+    cout << links.opening(key, value) << text;
+    if (extra) {
         cout << cgicc::td();
     }
 }
@@ -139,21 +155,22 @@ void writeMapCell(Page page)
 
 void writeActionLinks(const CollectedEntry& entry, Page page)
 {
+    const ProgramLinks links(page);
     const std::string& key = entry.key().value;
     if (settings.getDisplayFullInfoLink()) {
-        writeEntryLink(page, "info", key, "Display</a>");
+        writeEntryLink(links, "info", key, "Display</a>");
     }
     if (settings.getUpdateModify() && page != Page::Wml) {
-        writeChangeLink(page, "createupdateform", key, "<font color=\"#ff0000\">Modify</font></a>");
+        writeChangeLink(links, "createupdateform", key, "<font color=\"#ff0000\">Modify</font></a>");
     }
     if (settings.getDeleteEntry() && page != Page::Wml) {
-        writeChangeLink(page, "createdeleteform", entry.dn, "<font color=\"#ffff66\"><B>Delete</B></font></A>");
+        writeChangeLink(links, "createdeleteform", entry.dn, "<font color=\"#ffff66\"><B>Delete</B></font></A>");
     }
     if (settings.getDisplayMapURL()) {
         writeMapCell(page);
     }
     if (settings.getDisplayVcard()) {
-        writeEntryLink(page, "vcard", key, "<font color=\"#009900\">VCard</font></a>");
+        writeEntryLink(links, "vcard", key, "<font color=\"#009900\">VCard</font></a>");
     }
 }
 
