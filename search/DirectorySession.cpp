@@ -54,13 +54,12 @@ void DirectorySession::reportConnectionFailure() const
     std::perror("ldap_init");
 }
 
+// Written in its one form wherever the action reports a failed connection.
 void DirectorySession::reportOptionFailure(const char* option) const
 {
-    if (longReports()) {
+    if (longReports() || shortReports()) {
         cout << "ERROR: Unable to set " << option << cgicc::p() << endl;
         writeWebmasterNotice("</a>");
-    } else if (shortReports()) {
-        cout << "Can't connect to: " << server << endl;
     }
     std::perror("ldap_init");
 }
