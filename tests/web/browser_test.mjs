@@ -330,13 +330,13 @@ async function wmlDeck(browser) {
         return form.action + '?' + new URLSearchParams(new FormData(form)).toString();`);
     const deck = await fetchWml(url, "search.wml");
     check(deck.includes('<card id="results"'), "the search deck has no results card");
-    for (const wanted of ["Berg, Ingrid", "Bergström, Lars", "wtai://wp/mc;+15035550101", "wtai://wp/ap;+15035550101;"])
+    for (const wanted of ["Berg, Ingrid", "Bergström, Lars", "wtai://wp/mc;+15035550102", "wtai://wp/ap;+15035550102;Lars"])
         check(deck.includes(wanted), `the search deck lacks ${wanted}`);
-    const info = /href="([^"]*info=Ingrid\+Berg[^"]*)"/.exec(deck);
-    check(info, "the search deck has no Display link for Ingrid Berg");
+    const info = /href="([^"]*info=Lars\+Bergstr%C3%B6m[^"]*)"/.exec(deck);
+    check(info, "the search deck has no Display link for Lars Bergström");
     const infoDeck = await fetchWml(info[1].replaceAll("&amp;", "&"), "info.wml");
-    check(infoDeck.includes("Ingrid Berg") && infoDeck.includes("+1 (503) 555-0101"),
-        "the information deck lacks Ingrid Berg's values");
+    check(infoDeck.includes("Lars Bergström") && infoDeck.includes("+1 (503) 555-0102"),
+        "the information deck lacks Lars Bergström's values");
 }
 
 // ------------------------------------------------------------------- main
