@@ -182,8 +182,13 @@ start() {
     [ -x "$lighttpd" ] || fail "lighttpd not found at $lighttpd (install the lighttpd package)"
     [ -x "$program" ] || fail "no program at $program (build it first)"
     [[ -z "$first_port" || "$first_port" =~ ^[0-9]+$ ]] || fail "FIRST_PORT must be a number"
-    # Configuration values end at a colon, and lighttpd strings at a quote.
-    [[ "$state" != *[:\"]* ]] || fail "the state directory's path must not hold ':' or '\"': $state"
+    # The trigger paths go into the configuration (whose values end at a
+    # colon) and unquoted into the trigger script's shell command line.
+    local path
+    for path in "$state" "$sample"; do
+        [[ "$path" =~ ^[A-Za-z0-9._/+-]+$ ]] ||
+            fail "$path: the sample can only be served from paths of letters, digits and . _ / + -"
+    done
 
     stop_all
     bash "$directory_scripts/start-slapd.sh" "$state/ldap" "$sample/slapd.conf.in" "$sample/directory.ldif" >/dev/null ||
