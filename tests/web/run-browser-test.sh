@@ -20,6 +20,9 @@ host=127.0.0.1
 chromedriver="${CHROMEDRIVER:-/usr/bin/chromedriver}"
 export CHROMIUM="${CHROMIUM:-/usr/bin/chromium}"
 node="${NODE:-node}"
+# The walk ends well before CTest's TIMEOUT, so that this script always
+# gets to stop what it started.
+walk_timeout=420
 
 fail() {
     echo "run-browser-test: $*" >&2
@@ -118,7 +121,13 @@ echo "# serving $(cat "$state/url") with the directory at $(cat "$state/ldap-uri
 
 status=0
 BASE_URL="$(cat "$state/url")" LDAP_URI="$(cat "$state/ldap-uri")" STATE_DIR="$state" OUT_DIR="$out" \
-    DRIVER_URL="$driver_url" PROFILE_DIR="$profile" "$node" "$here/browser_test.mjs" || status=1
+    DRIVER_URL="$driver_url" PROFILE_DIR="$profile" \
+    timeout --kill-after=10 "$walk_timeout" "$node" "$here/browser_test.mjs" || status=$?
+case "$status" in
+    0) ;;
+    124 | 137) echo "not ok - the browser walk took longer than ${walk_timeout} s and was stopped"; status=1 ;;
+    *) status=1 ;;
+esac
 check_program_errors || status=1
 if [ "$status" -ne 0 ]; then
     echo "# last lines of the program's standard error and the web server's error log:"
