@@ -95,16 +95,32 @@ void writeFieldCells(const CollectedEntry& entry, Page page)
     }
 }
 
+// Base URL, "/", CgiBinPath and "quorlex.cgi?". Building the base URL looks
+// the port up in the services database, so it is built once for all the
+// rows of a listing (again only when the settings it comes from change).
+const std::string& scriptAddress()
+{
+    static std::string builtFor;
+    static std::string address;
+    std::string source =
+        settings.getWebServer() + '\n' + std::to_string(settings.getWebServerPort()) + '\n' + settings.getCgiBinPath();
+    if (address.empty() || source != builtFor) {
+        address = ServerUrl(settings).build() + "/" + settings.getCgiBinPath() + "quorlex.cgi?";
+        builtFor = std::move(source);
+    }
+    return address;
+}
+
 // The program's links of one row: the script's address and the domain,
 // around the key and value that each link carries. A WML deck is XML, so
 // there the separator of the two is written as a character reference.
 struct ProgramLinks {
     Page page;
-    std::string script; // base URL, "/", CgiBinPath, "quorlex.cgi?"
+    const std::string& script; // scriptAddress()
     std::string domain; // "&quorlexdomain=" and the domain name
 
     explicit ProgramLinks(Page page)
-        : page(page), script(ServerUrl(settings).build() + "/" + settings.getCgiBinPath() + "quorlex.cgi?"),
+        : page(page), script(scriptAddress()),
           domain((page == Page::Wml ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::attr(currentDomain))
     {
     }
