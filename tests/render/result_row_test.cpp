@@ -243,17 +243,20 @@ TEST(ResultRow, AttributeAndWtaiLinksInCells)
 TEST(ResultRow, MapCellBelongsToItsOwnEntry)
 {
     const std::string tag = uniqueName("Mapped");
-    const ScratchEntry stateOnly = ScratchEntry::person("State " + tag, {{"sn", "Smithy"}, {"st", "IL"}});
+    const std::string sn = tag.substr(tag.rfind(' ') + 1);
+    // In givenName order: a full address, none, a state without a city.
+    const ScratchEntry full = ScratchEntry::person(
+        "Full " + tag, {{"sn", sn}, {"givenName", "A"}, {"street", "1 Elm St"}, {"l", "Oak Park"}, {"st", "IL"}});
+    const ScratchEntry none = ScratchEntry::person("None " + tag, {{"sn", sn}, {"givenName", "B"}});
+    const ScratchEntry stateOnly = ScratchEntry::person("State " + tag, {{"sn", sn}, {"givenName", "C"}, {"st", "IL"}});
     Config config = fullRowConfig("HtmlExtra");
-    config.setting("SortResultsBy:sn");
-    const CgiResult result = search("surname", "Smith", config);
+    config.setting("SortResultsBy:givenName");
+    const CgiResult result = search("surname", sn, config);
     ASSERT_TRUE(result.exitedWith(0)) << result;
-    // By sn: Smith (full address), Smithers and Smithson (none), Smithy
-    // (a state without a city).
-    EXPECT_EQ(listedKeys(result.out), (std::vector<std::string>{"John Smith", "Bob Smithers", "Anna Smithson",
-                                                                "State " + tag}));
+    EXPECT_EQ(listedKeys(result.out), (std::vector<std::string>{"Full " + tag, "None " + tag, "State " + tag}));
+    const std::string map = "<a href=\"http://maps.google.com/lochp?hl=en&tab=wl&q=1+Elm+St%20Oak+Park%20IL\">Map</a>";
     const std::string noMap = kDeleteText + "</td><td><br></td><td>";
-    EXPECT_IN_ORDER(result.out, {kDeleteText + "</td><td>" + kJohnMap + "</td>", noMap, noMap, noMap});
+    EXPECT_IN_ORDER(result.out, {kDeleteText + "</td><td>" + map + "</td>", noMap, noMap, "</table>"});
 }
 
 TEST(ResultRow, DirectoryValuesNeverReachMarkupUnescaped)

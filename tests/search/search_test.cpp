@@ -103,6 +103,23 @@ TEST(Search, FilterShapesAndEscapingReachTheDirectory)
     }
 }
 
+// A search with an empty filter: the server answers with a protocol error
+// and drops the connection, and the client library keeps its notice of
+// that, which the sanitizer build is told to overlook for this run alone.
+CgiResult searchWithEmptyFilter(const std::string& query, const std::string& config)
+{
+    const std::string source = __FILE__;
+    const std::string suppressions = source.substr(0, source.rfind('/')) + "/disconnection-leak.supp";
+    CgiRequest request;
+    request.query = query;
+    request.config = config;
+    request.environment = {
+        {"LSAN_OPTIONS", "fast_unwind_on_malloc=0:print_suppressions=0:suppressions=" + suppressions}};
+    return runCgi(request);
+}
+
+const char* const kProtocolErrorReport = "There has been a LDAP search error</p>\nProtocol error\n<p>\n";
+
 TEST(Search, SearchOptionChoosesTheFirstFieldWithThatOptionExactly)
 {
     Config config;
@@ -114,49 +131,69 @@ TEST(Search, SearchOptionChoosesTheFirstFieldWithThatOptionExactly)
         .field("field:description:F:F:About:name:T:T:T:30:0::F");
     struct {
         const char* option;
-        const char* text;
         const char* filter;
     } const cases[] = {
-        {"", "Smith", "sn=Smith"},          // the first field with an empty option
-        {"name", "Smith", "cn=Smith"},      // the first of two fields with this option
-        {"Name", "Smith", "mail=Smith"},    // options compare with letter case
-        {"nonesuch", "Smith", "(absent)"},  // no term: the empty filter fails
+        {"", "sn=Smith"},       // the first field with an empty option
+        {"name", "cn=Smith"},   // the first of two fields with this option
+        {"Name", "mail=Smith"}, // options compare with letter case
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
-        const CgiResult result = search(c.option, c.text, config);
+        const CgiResult result = search(c.option, "Smith", config);
         ASSERT_TRUE(result.exitedWith(0)) << result;
         EXPECT_EQ(writtenFilter(result.out), c.filter);
     }
+    // An option that names no field gives no term; without filter settings
+    // the filter is empty, with them it holds an empty component.
+    const CgiResult nonesuch = searchWithEmptyFilter(
+        form({{"quorlexdomain", Config::domain}, {"selectoption", "nonesuch"}, {"searchfor", "Smith"}}), config);
+    ASSERT_TRUE(nonesuch.exitedWith(0)) << nonesuch;
+    EXPECT_IN_ORDER(nonesuch.out, {kProtocolErrorReport});
+    config.setting("AddFilter:objectClass=person");
+    const CgiResult component = search("nonesuch", "Smith", config);
+    ASSERT_TRUE(component.exitedWith(0)) << component;
+    EXPECT_IN_ORDER(component.out, {"There has been a LDAP search error</p>\nBad search filter\n<p>\n"});
+    EXPECT_IN_ORDER(component.err, {"ldap_search: Bad search filter (-7)\n"});
+}
+
+TEST(Search, WithoutSelectOptionTheEmptyFilterIsSearched)
+{
+    Config config;
+    config.setting("UrlReturnLink:index.html");
+    const CgiResult result = searchWithEmptyFilter(form({{"quorlexdomain", Config::domain}, {"searchfor", "Smith"}}), config);
+    ASSERT_TRUE(result.exitedWith(0)) << result;
+    EXPECT_IN_ORDER(result.out, {"<h1>Results from database search:</h1>\n" + std::string(kProtocolErrorReport) +
+                                 "<br /><a href=\"http://localhost/index.html\">Return</a><br /></body></html>"});
+    EXPECT_EQ(result.err, "ldap_search: Protocol error (2)\n");
 }
 
 TEST(Search, FailedSearchIsReportedPerPageTypeAndThePageStillEnds)
 {
     struct {
         const char* pageType;
-        std::vector<std::string> fragments;
+        std::string fragment;
         const char* diagnostic;
     } const cases[] = {
         {"HtmlExtra",
-         {"<h1>Results from database search:</h1>\n"
-          "There has been a LDAP search error</p>\nProtocol error\n<p>\n"
-          "<br /><a href=\"http://localhost/index.html\">Return</a><br /></body></html>"},
-         "ldap_search: Protocol error (2)\n"},
+         "<h1>Results from database search:</h1>\n"
+         "There has been a LDAP search error</p>\nNo such object\n<p>\n"
+         "<br /><a href=\"http://localhost/index.html\">Return</a><br /></body></html>",
+         "ldap_search: No such object (32)\n\tmatched DN: dc=example,dc=org\n"},
         {"HtmlMinimal",
-         {"Quorlex \"Community\" version from Tovarin<p>\n"
-          "Search error\n"
-          "<br /><a href=\"http://localhost/index.html\">Return</a><br /></body></html>"},
+         "Quorlex \"Community\" version from Tovarin<p>\n"
+         "Search error\n"
+         "<br /><a href=\"http://localhost/index.html\">Return</a><br /></body></html>",
          ""},
-        {"WmlMinimal", {"<p>Quorlex \"Community\" from Tovarin</p>\n</card>\n</wml>\n"}, ""},
+        {"WmlMinimal", "<p>Quorlex \"Community\" from Tovarin</p>\n</card>\n</wml>\n", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pageType);
         Config config;
         config.setting(std::string("PageType:") + c.pageType).setting("UrlReturnLink:index.html");
-        // Without "selectoption" the filter is empty, which the server refuses.
-        const CgiResult result = get(form({{"quorlexdomain", Config::domain}, {"searchfor", "Smith"}}), config);
+        config.setting("SearchBase:ou=Nowhere,dc=example,dc=org");
+        const CgiResult result = search("surname", "Smith", config);
         ASSERT_TRUE(result.exitedWith(0)) << result;
-        EXPECT_IN_ORDER(result.out, c.fragments);
+        EXPECT_IN_ORDER(result.out, {c.fragment});
         EXPECT_EQ(result.err, c.diagnostic);
         EXPECT_TRUE(lacks(result.out, "<table"));
         EXPECT_TRUE(lacks(result.out, "Number of matches"));
