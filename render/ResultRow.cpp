@@ -154,15 +154,29 @@ void writeChangeLink(const ProgramLinks& links, const char* key, const std::stri
     }
 }
 
+std::string ampersandsAsReferences(const std::string& url)
+{
+    std::string out;
+    for (char c : url) {
+        out += c == '&' ? std::string("&amp;") : std::string(1, c);
+    }
+    return out;
+}
+
 void writeMapCell(Page page)
 {
     if (page == Page::Extra) {
         cout << cgicc::td();
     }
-    if (const std::optional<std::string> url = mapAddress.mapUrl()) {
+    // A WML deck is XML: the query's separators become character references
+    // and the empty cell's line break closes itself.
+    if (std::optional<std::string> url = mapAddress.mapUrl()) {
+        if (page == Page::Wml) {
+            *url = ampersandsAsReferences(*url);
+        }
         cout << "<a href=\"" << *url << "\">" << mapAddress.getLinkText() << "</a>";
     } else {
-        cout << "<br>";
+        cout << (page == Page::Wml ? "<br/>" : "<br>");
     }
     if (page == Page::Extra) {
         cout << cgicc::td();

@@ -20,10 +20,6 @@
 #       A sample already served from STATE_DIR is stopped first.
 #   serve-sample.sh stop STATE_DIR
 #       Stops both servers; the logs stay.
-#
-# Ports that the system's services database names (8080 is "http-alt") are
-# skipped: quorlex.cgi writes such a port as a URL scheme ("http-alt://")
-# in its links instead of ":8080".
 
 set -u
 
@@ -43,12 +39,6 @@ fail() {
 # True when something already accepts connections on the port.
 port_in_use() {
     (exec 3<>"/dev/tcp/$host/$1") 2>/dev/null
-}
-
-# True when the services database names the port; the program would write
-# that name as the scheme of its links.
-port_has_service_name() {
-    command -v getent >/dev/null && getent services "$1" >/dev/null 2>&1
 }
 
 running() {
@@ -162,7 +152,6 @@ start_lighttpd() {
         else
             port=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
         fi
-        port_has_service_name "$port" && continue
         port_in_use "$port" && continue
         rm -f "$state/lighttpd-error.log"
         try_http_port "$port"

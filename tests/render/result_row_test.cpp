@@ -56,6 +56,15 @@ std::string link(const std::string& query, const std::string& separator = "&")
     return "<a href=\"" + std::string(kProgram) + query + separator + "quorlexdomain=test\">";
 }
 
+// The text with every "&" written as the reference a WML deck needs.
+std::string withReferences(std::string text)
+{
+    for (std::size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 5)) {
+        text.replace(at, 1, "&amp;");
+    }
+    return text;
+}
+
 TEST(ResultRow, RowPerPageType)
 {
     const std::string deleteQuery = "createdeleteform=cn%3DJohn+Smith%2Cou%3DPeople%2Cdc%3Dexample%2Cdc%3Dorg";
@@ -76,7 +85,7 @@ TEST(ResultRow, RowPerPageType)
         // A deck is XML: the links' separator is a character reference.
         {"WmlMinimal", "</p>" + kJohnDirectoryLink + "Smith, John </a><p>" + kJohnMail + "</p><p>" + kJohnPhone +
                            "</p><p><i>none</i></p><p>" + link("info=John+Smith", "&amp;") + kDisplayText + "</p>" +
-                           kJohnMap + "<p>" + link("vcard=John+Smith", "&amp;") + kVcardText + "</p></card>\n"},
+                           withReferences(kJohnMap) + "<p>" + link("vcard=John+Smith", "&amp;") + kVcardText + "</p></card>\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pageType);
@@ -269,9 +278,9 @@ TEST(ResultRow, DirectoryValuesNeverReachMarkupUnescaped)
         SCOPED_TRACE(pageType);
         Config config = fullRowConfig(pageType);
         config.setting("UrlAttribute:labeledURI:F::").field("field:labeledURI:F:F:Web:url:T:T:T:30:0::F");
-        config.setting("DisplayMapURL:F");
         config.setting("InfoDisplayNumberOfConcatenationAttributes:3");
-        for (const char* text : {"Injected", "Hax", "Sean O'Hara"}) {
+        // Jane Roe's full address gives a map link with a query of several parts.
+        for (const char* text : {"Injected", "Hax", "Sean O'Hara", "Jane Roe"}) {
             const CgiResult result = search(std::string(text) == "Injected" ? "surname" : "name", text, config);
             ASSERT_TRUE(result.exitedWith(0)) << result;
             for (const char* raw : {"<script", "<b>", "<i>lory", "href=\"javascript", "\"hello\"", "O'Hara"}) {
