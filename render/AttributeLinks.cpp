@@ -6,6 +6,7 @@
 
 #include "cgi/Globals.h"
 #include "cgi/Markup.h"
+#include "render/EntryValues.h"
 
 namespace {
 
@@ -82,4 +83,15 @@ std::string directoryLinkOpening(const std::string& dn)
 std::string mailLink(const std::string& value)
 {
     return "<a href=\"mailto:" + markup::attr(value) + "\">" + markup::text(value) + "</a>";
+}
+
+void writeFieldValue(const CollectedEntry& entry, int position, bool informationPage)
+{
+    const std::string& attribute = settings.field(position).attribute;
+    const std::string& value = entry.at(position).value;
+    writeAttributeValue(attribute, value);
+    const int wtai = settings.findWtaiAttribute(attribute);
+    if (wtai >= 0) {
+        writeWtaiLinks(settings.wtaiAttribute(wtai), value, entry.at(2).value, entry.at(3).value, informationPage);
+    }
 }

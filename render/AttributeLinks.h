@@ -8,6 +8,8 @@
 
 #include "config/Records.h"
 
+struct CollectedEntry;
+
 // Writes one displayable value of the field's attribute: as the link of the
 // first UrlAttribute for that attribute name, else as the image of the
 // first ImgAttribute, else as text. Names match exactly, letter case
@@ -33,3 +35,8 @@ inline const char* const kDirectoryLinkClosing = "</a>";
 
 // "<a href=\"mailto:value\">value</a>", the value escaped in both places.
 std::string mailLink(const std::string& value);
+
+// The entry's value at a field position through the value writer, followed
+// by the telephony links when a WtaiAttribute applies to the field; the
+// information page writes them in its own form.
+void writeFieldValue(const CollectedEntry& entry, int position, bool informationPage);

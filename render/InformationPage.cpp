@@ -29,12 +29,7 @@ void writeInformationValue(const CollectedEntry& entry, int position)
     if (!field.displayable) {
         return;
     }
-    const std::string& attribute = settings.field(position).attribute;
-    writeAttributeValue(attribute, field.value);
-    const int wtai = settings.findWtaiAttribute(attribute);
-    if (wtai >= 0) {
-        writeWtaiLinks(settings.wtaiAttribute(wtai), field.value, entry.at(2).value, entry.at(3).value, true);
-    }
+    writeFieldValue(entry, position, true);
 }
 
 void writeInformationRow(const CollectedEntry& entry, int position, bool extra)

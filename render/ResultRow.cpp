@@ -67,12 +67,7 @@ void writeCellContent(const CollectedEntry& entry, int position)
         cout << mailLink(field.value);
         return;
     }
-    const std::string& attribute = settings.field(position).attribute;
-    writeAttributeValue(attribute, field.value);
-    const int wtai = settings.findWtaiAttribute(attribute);
-    if (wtai >= 0) {
-        writeWtaiLinks(settings.wtaiAttribute(wtai), field.value, entry.at(2).value, entry.at(3).value, false);
-    }
+    writeFieldValue(entry, position, false);
 }
 
 void writeFieldCells(const CollectedEntry& entry, Page page)
