@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "ConfigFile.h"
 #include "cgi/Markup.h"
 #include "cgi/TextHelpers.h"
 #include "config/DomainSettings.h"
@@ -117,15 +118,9 @@ class ServerUrlTest : public ::testing::Test {
 protected:
     std::string buildFor(const std::string& lines)
     {
-        char name[] = "/tmp/quorlex-url-XXXXXX";
-        const int fd = mkstemp(name);
-        close(fd);
-        std::ofstream(name) << "START:test\n" << lines;
-        setenv("QUORLEX_CONF", name, 1);
+        const quorlex::test::ConfigFile file("START:test\n" + lines);
         ServerUrl url(settings);
         EXPECT_EQ(settings.readConfiguration("test"), "");
-        std::remove(name);
-        unsetenv("QUORLEX_CONF");
         return url.build();
     }
     DomainSettings settings;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "ConfigFile.h"
 #include "cgi/Globals.h"
 #include "config/DomainSettings.h"
 
@@ -17,29 +18,16 @@ const std::string kHead = "program:quorlex\nversion:1.10\n";
 
 class Reader : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/quorlex-reader-XXXXXX";
-        const int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        path = name;
-        setenv("QUORLEX_CONF", path.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        std::remove(path.c_str());
-        unsetenv("QUORLEX_CONF");
-    }
-
-    // Reads the text as the configuration file for the domain "test".
+    // Reads the text as the configuration file for the domain; path names
+    // the file for the messages that mention it.
     std::string read(const std::string& text, DomainSettings& target, const std::string& domain = "test")
     {
-        std::ofstream(path, std::ios::binary) << text;
+        file.write(text);
         return target.readConfiguration(domain);
     }
 
-    std::string path;
+    const quorlex::test::ConfigFile file{""};
+    const std::string& path = file.path();
 };
 
 TEST_F(Reader, DefaultsAfterReadingADomainWithoutDirectives)
@@ -294,6 +282,7 @@ TEST_F(Reader, AFileThatCannotBeOpened)
     setenv("QUORLEX_CONF", "/nonexistent/quorlex.conf", 1);
     DomainSettings s;
     EXPECT_EQ(s.readConfiguration("test"), "File SYS_CONFIG_FILE could not be opened");
+    unsetenv("QUORLEX_CONF");
     EXPECT_EQ(s.getOrgName(), "");
 }
 
@@ -323,17 +312,12 @@ TEST_F(Reader, WebServerDefaultsComeFromTheCgiEnvironment)
 
 TEST(AddAttributes, LookupsAndValues)
 {
-    char name[] = "/tmp/quorlex-add-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    std::ofstream(name) << kHead << "START:test\nAddAttribute:first:givenName:F\nAddAttribute:last:sn:T\n"
-                        << "AddAttribute:other:givenName:T\n";
-    setenv("QUORLEX_CONF", name, 1);
     DomainSettings s;
-    ASSERT_EQ(s.readConfiguration("test"), "");
-    std::remove(name);
-    unsetenv("QUORLEX_CONF");
+    {
+        const quorlex::test::ConfigFile file(kHead + "START:test\nAddAttribute:first:givenName:F\n"
+                                                     "AddAttribute:last:sn:T\nAddAttribute:other:givenName:T\n");
+        ASSERT_EQ(s.readConfiguration("test"), "");
+    }
 
     EXPECT_EQ(s.firstMissingMandatory(), 1);
     EXPECT_FALSE(s.setAddValue("nobody", "x"));

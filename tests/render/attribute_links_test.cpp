@@ -10,6 +10,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "ConfigFile.h"
 #include <unistd.h>
 
 #include "cgi/Globals.h"
@@ -37,14 +39,8 @@ class AttributeLinks : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        char name[] = "/tmp/quorlex-links-XXXXXX";
-        const int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        std::ofstream(name, std::ios::binary) << kConfiguration;
-        setenv("QUORLEX_CONF", name, 1);
+        const quorlex::test::ConfigFile file(kConfiguration);
         ASSERT_EQ(settings.readConfiguration("test"), "");
-        std::remove(name);
     }
 
     void SetUp() override { saved = std::cout.rdbuf(captured.rdbuf()); }

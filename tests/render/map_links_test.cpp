@@ -9,6 +9,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "ConfigFile.h"
 #include <unistd.h>
 
 #include "cgi/Globals.h"
@@ -37,14 +39,8 @@ class MapLinks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/quorlex-map-XXXXXX";
-        const int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        std::ofstream(name, std::ios::binary) << kConfiguration;
-        setenv("QUORLEX_CONF", name, 1);
+        const quorlex::test::ConfigFile file(kConfiguration);
         ASSERT_EQ(settings.readConfiguration("test"), "");
-        std::remove(name);
         mapAddress.clearAddress();
     }
 
