@@ -116,7 +116,7 @@ struct ProgramLinks {
 
     explicit ProgramLinks(Page page)
         : page(page), script(scriptAddress()),
-          domain((page == Page::Wml ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::attr(currentDomain))
+          domain((page == Page::Wml ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::url(currentDomain))
     {
     }
 

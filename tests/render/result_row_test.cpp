@@ -304,3 +304,22 @@ TEST(ResultRow, DirectoryValuesNeverReachMarkupUnescaped)
 
 } // namespace
 } // namespace quorlex::test
+
+namespace quorlex::test {
+namespace {
+
+// A domain name that is no URL-safe text still leads its links back to it.
+TEST(ResultRow, LinksCarryTheDomainNameUrlEncoded)
+{
+    std::string text = fullRowConfig("HtmlExtra").text();
+    const std::string domain = "My Phones & Co";
+    text.replace(text.find("START:test"), 10, "START:" + domain);
+    const CgiResult result =
+        get(form({{"quorlexdomain", domain}, {"selectoption", "name"}, {"searchfor", "John Smith"}}), text);
+    ASSERT_TRUE(result.exitedWith(0)) << result;
+    EXPECT_IN_ORDER(result.out, {"quorlex.cgi?info=John+Smith&quorlexdomain=My+Phones+%26+Co\">Display</a>"});
+    EXPECT_TRUE(lacks(result.out, "quorlexdomain=My Phones"));
+}
+
+} // namespace
+} // namespace quorlex::test
