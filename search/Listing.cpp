@@ -31,6 +31,17 @@ const char* searchBindPassword()
     return settings.getReadPassword() ? settings.getReadBindPw().c_str() : nullptr;
 }
 
+// A notice before the entries. A WML deck is XML, so there the notice is a
+// paragraph of its own instead of opening one that nothing closes.
+void writeNotice(const char* text)
+{
+    if (settings.getPageType() == "WmlMinimal") {
+        cout << "<p>" << text << "</p>" << endl;
+        return;
+    }
+    cout << text << endl << cgicc::p() << endl;
+}
+
 // Writes the notices of results that still carry entries; false for a
 // failed search, after its report.
 bool reportSearchResult(LDAP* session, int result)
@@ -39,14 +50,12 @@ bool reportSearchResult(LDAP* session, int result)
         return true;
     }
     if (result == LDAP_SIZELIMIT_EXCEEDED) {
-        cout << "ERROR: An LDAP size limit was exceeded. All entries may not be displayed. Please try a more "
-                "specific search."
-             << endl
-             << cgicc::p() << endl;
+        writeNotice("ERROR: An LDAP size limit was exceeded. All entries may not be displayed. Please try a more "
+                    "specific search.");
         return true;
     }
     if (result == LDAP_PARTIAL_RESULTS) {
-        cout << "ERROR: Partial results only returned from LDAP server." << endl << cgicc::p() << endl;
+        writeNotice("ERROR: Partial results only returned from LDAP server.");
         return true;
     }
     const std::string& pageType = settings.getPageType();

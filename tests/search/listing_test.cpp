@@ -12,6 +12,7 @@
 #include "Config.h"
 #include "Directory.h"
 #include "Expect.h"
+#include "Process.h"
 #include "tests/search/SearchRequests.h"
 
 namespace quorlex::test {
@@ -165,7 +166,9 @@ TEST(Listing, SizeLimitNoticeThenWhatCameBack)
     } const cases[] = {
         {"HtmlExtra", "<h1>Results from database search:</h1>\n" + notice + "</p>\n<dl><dd>\n<table"},
         {"HtmlMinimal", "version from Tovarin<p>\n" + notice + "</p>\n<a href=\"ldap://"},
-        {"WmlMinimal", "<p>Quorlex \"Community\" from Tovarin</p>\n" + notice + "<p>\n<a href=\"ldap://"},
+        // A deck stays well-formed: the notice is a paragraph of its own.
+        {"WmlMinimal", "<p>Quorlex \"Community\" from Tovarin</p>\n<p>" + notice.substr(0, notice.size() - 1) +
+                           "</p>\n<a href=\"ldap://"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pageType);
@@ -177,6 +180,11 @@ TEST(Listing, SizeLimitNoticeThenWhatCameBack)
         EXPECT_IN_ORDER(result.out, {c.fragment});
         EXPECT_EQ(listedKeys(result.out).size(), 3u);
         EXPECT_EQ(result.err, "");
+        if (std::string(c.pageType) == "WmlMinimal") {
+            const ProcessResult lint =
+                runProcess({{"/usr/bin/xmllint", "--noout", "--nonet", "-"}, {}, result.body()});
+            EXPECT_TRUE(lint.exitedWith(0)) << lint.err;
+        }
     }
     Config extra;
     extra.setting("ReadPassword:T").setting("ReadBindDn:cn=limited,dc=example,dc=org").setting("ReadBindPw:limitedpw");
