@@ -8,6 +8,7 @@
 #include "cgi/Actions.h"
 #include "cgi/Globals.h"
 #include "cgi/PageFrame.h"
+#include "cgi/RequestContext.h"
 #include "cgi/TextHelpers.h"
 #include "search/SearchFilter.h"
 
@@ -19,8 +20,8 @@ namespace {
 // The filter for the request: empty when it names no search option.
 std::string requestFilter(const std::string& searchText)
 {
-    const cgicc::const_form_iterator option = formData.getElement("selectoption");
-    if (option == formData.getElements().end()) {
+    const cgicc::FormEntry* option = occurringKey("selectoption");
+    if (option == nullptr) {
         return std::string();
     }
     return buildSearchFilter(filterSettingsOf(settings), searchField(settings, option->getValue()), searchText);
