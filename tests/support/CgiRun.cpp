@@ -132,18 +132,18 @@ CgiResult runCgi(const CgiRequest& request) {
         temporary.emplace(*request.config);
     const std::string configPath = temporary ? temporary->path() : request.configPath;
 
-    ProcessSpec spec;
-    spec.argv.push_back(cgiProgram());
-    spec.argv.insert(spec.argv.end(), request.arguments.begin(), request.arguments.end());
-    spec.environment = cgiEnvironment(request, configPath);
-    spec.input = request.body;
-    spec.timeLimit = request.timeLimit;
+    ProcessCommand command;
+    command.argv.push_back(cgiProgram());
+    command.argv.insert(command.argv.end(), request.arguments.begin(), request.arguments.end());
+    command.environment = cgiEnvironment(request, configPath);
+    command.input = request.body;
+    command.timeLimit = request.timeLimit;
 
     CgiResult result;
-    static_cast<ProcessResult&>(result) = runProcess(spec);
+    static_cast<ProcessResult&>(result) = runProcess(command);
     result.configPath = configPath;
     if (result.timedOut || result.signaled)
-        ADD_FAILURE() << spec.argv[0] << " " << describeStatus(result) << " (query \"" << request.query
+        ADD_FAILURE() << command.argv[0] << " " << describeStatus(result) << " (query \"" << request.query
                       << "\", body \"" << request.body << "\")\n"
                       << static_cast<const ProcessResult&>(result);
     return result;

@@ -160,14 +160,14 @@ Directory::Directory(const std::string& stateDir) {
 
 ProcessResult Directory::tool(const std::string& program, const std::vector<std::string>& args,
                               const std::string& input) const {
-    ProcessSpec spec;
-    spec.argv = {program, "-H", uri_};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    ProcessCommand command;
+    command.argv = {program, "-H", uri_};
+    command.argv.insert(command.argv.end(), args.begin(), args.end());
     const char* path = std::getenv("PATH");
-    spec.environment = {std::string("PATH=") + (path && *path ? path : "/usr/local/bin:/usr/bin:/bin"),
+    command.environment = {std::string("PATH=") + (path && *path ? path : "/usr/local/bin:/usr/bin:/bin"),
                         "LDAPNOINIT=1"};
-    spec.input = input;
-    return runProcess(spec);
+    command.input = input;
+    return runProcess(command);
 }
 
 ProcessResult Directory::runAs(const std::string& program, const Identity& as,

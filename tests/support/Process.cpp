@@ -122,17 +122,17 @@ void ignoreSigpipe() {
 
 } // namespace
 
-ProcessResult runProcess(const ProcessSpec& spec) {
+ProcessResult runProcess(const ProcessCommand& command) {
     ProcessResult result;
-    if (spec.argv.empty()) {
+    if (command.argv.empty()) {
         result.exitStatus = 127;
         result.err = "runProcess: no program given\n";
         return result;
     }
     ignoreSigpipe();
-    const std::string program = findProgram(spec.argv[0]);
-    std::vector<char*> argv = cStrings(spec.argv);
-    std::vector<char*> envp = cStrings(spec.environment);
+    const std::string program = findProgram(command.argv[0]);
+    std::vector<char*> argv = cStrings(command.argv);
+    std::vector<char*> envp = cStrings(command.environment);
 
     Pipe in, out, err;
     if (!in.open() || !out.open() || !err.open()) {
@@ -140,7 +140,7 @@ ProcessResult runProcess(const ProcessSpec& spec) {
         result.err = std::string("runProcess: pipe: ") + strerror(errno) + "\n";
         return result;
     }
-    const Clock::time_point deadline = Clock::now() + spec.timeLimit;
+    const Clock::time_point deadline = Clock::now() + command.timeLimit;
     pid_t pid = fork();
     if (pid == 0)
         execChild(program, argv.data(), envp.data(), in.fd[0], out.fd[1], err.fd[1]);
@@ -159,7 +159,7 @@ ProcessResult runProcess(const ProcessSpec& spec) {
     for (int* fd : {&in.fd[1], &out.fd[0], &err.fd[0]})
         fcntl(*fd, F_SETFL, fcntl(*fd, F_GETFL) | O_NONBLOCK);
 
-    if (!pump(in.fd[1], out.fd[0], err.fd[0], spec.input, result, deadline)) {
+    if (!pump(in.fd[1], out.fd[0], err.fd[0], command.input, result, deadline)) {
         result.timedOut = true;
         kill(-pid, SIGKILL);
         kill(pid, SIGKILL);

@@ -10,7 +10,7 @@
 
 namespace quorlex::test {
 
-struct ProcessSpec {
+struct ProcessCommand {
     // argv[0] is the program: a path, or a name looked up in PATH.
     std::vector<std::string> argv;
     // The child's whole environment, "NAME=value" each; nothing is inherited.
@@ -34,7 +34,7 @@ struct ProcessResult {
 // Runs the child in its own process group; when the time limit runs out the
 // whole group is killed with SIGKILL. Never throws for child failures: a
 // program that cannot be started exits with 127 and says why on err.
-ProcessResult runProcess(const ProcessSpec& spec);
+ProcessResult runProcess(const ProcessCommand& command);
 
 // "exit 3", "killed by signal 11", "timed out"; for failure messages.
 std::string describeStatus(const ProcessResult& result);

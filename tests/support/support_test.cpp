@@ -14,33 +14,33 @@ namespace quorlex::test {
 namespace {
 
 TEST(Process, HungChildIsKilledAtTheTimeLimit) {
-    ProcessSpec spec;
-    spec.argv = {"sh", "-c", "echo started; sleep 30 & wait"};
-    spec.environment = {"PATH=/usr/bin:/bin"};
-    spec.timeLimit = std::chrono::milliseconds(300);
+    ProcessCommand command;
+    command.argv = {"sh", "-c", "echo started; sleep 30 & wait"};
+    command.environment = {"PATH=/usr/bin:/bin"};
+    command.timeLimit = std::chrono::milliseconds(300);
     auto start = std::chrono::steady_clock::now();
-    ProcessResult result = runProcess(spec);
+    ProcessResult result = runProcess(command);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ("started\n", result.out);
 }
 
 TEST(Process, ChildGetsInputAndOnlyTheGivenEnvironment) {
-    ProcessSpec spec;
-    spec.argv = {"sh", "-c", "cat; env | sort >&2; exit 3"};
-    spec.environment = {"PATH=/usr/bin:/bin", "ONLY=this"};
-    spec.input = std::string(200000, 'x');
-    ProcessResult result = runProcess(spec);
+    ProcessCommand command;
+    command.argv = {"sh", "-c", "cat; env | sort >&2; exit 3"};
+    command.environment = {"PATH=/usr/bin:/bin", "ONLY=this"};
+    command.input = std::string(200000, 'x');
+    ProcessResult result = runProcess(command);
     EXPECT_TRUE(result.exitedWith(3)) << result;
-    EXPECT_EQ(spec.input, result.out);
+    EXPECT_EQ(command.input, result.out);
     EXPECT_IN_ORDER(result.err, {"ONLY=this\n", "PATH=/usr/bin:/bin\n"});
     EXPECT_EQ(std::string::npos, result.err.find("HOME="));
 }
 
 TEST(Process, MissingProgramExitsWith127) {
-    ProcessSpec spec;
-    spec.argv = {"/nonexistent/quorlex.cgi"};
-    ProcessResult result = runProcess(spec);
+    ProcessCommand command;
+    command.argv = {"/nonexistent/quorlex.cgi"};
+    ProcessResult result = runProcess(command);
     EXPECT_TRUE(result.exitedWith(127));
     EXPECT_NE(std::string::npos, result.err.find("/nonexistent/quorlex.cgi")) << result.err;
 }
