@@ -41,14 +41,8 @@ port_in_use() {
     (exec 3<>"/dev/tcp/$host/$1") 2>/dev/null
 }
 
-running() {
-    local stat
-    kill -0 "$1" 2>/dev/null || return 1
-    [ -r "/proc/$1/stat" ] || return 0
-    read -r stat <"/proc/$1/stat" 2>/dev/null || return 1
-    stat="${stat##*) }"
-    [ "${stat:0:1}" != Z ]
-}
+# shellcheck source=processes.sh
+. "$root/scripts/processes.sh"
 
 # The pid file is only trusted while it names the lighttpd of this state
 # directory, so a stale file never lets this script signal another process.

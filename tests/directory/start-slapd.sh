@@ -106,16 +106,8 @@ answers() {
     ldapsearch -x -H "$1" -b "" -s base -o nettimeout=1 -LLL 1.1 >/dev/null 2>&1
 }
 
-# True while the process runs. An exited child stays a zombie until it is
-# waited for, and kill -0 still reaches a zombie.
-running() {
-    local stat
-    kill -0 "$1" 2>/dev/null || return 1
-    [ -r "/proc/$1/stat" ] || return 0
-    read -r stat <"/proc/$1/stat" 2>/dev/null || return 1
-    stat="${stat##*) }"
-    [ "${stat:0:1}" != Z ]
-}
+# shellcheck source=../../scripts/processes.sh
+. "$here/../../scripts/processes.sh"
 
 # Starts slapd on the given port and waits for it. Returns 0 when it
 # answers, 2 when the port was taken, 1 on any other failure. Only this
