@@ -101,6 +101,20 @@ TEST(Update, UpdateModifyOffOpensNoConnection)
     EXPECT_EQ(directory().values(entry.dn(), "sn"), defaultSn(cn));
 }
 
+// Posts a change of the entry's sn to "Changed" with the identity keys
+// given, on the standard domain with the settings lines added.
+CgiResult postSurnameChange(const ScratchEntry& entry, const std::string& cn, const std::vector<std::string>& settings,
+                            const Fields& identity)
+{
+    Fields fields = {{"sn", "Changed"}};
+    fields.insert(fields.end(), identity.begin(), identity.end());
+    Config config;
+    for (const std::string& line : settings) {
+        config.setting(line);
+    }
+    return postForm(updateRequest(entry, cn, fields), config);
+}
+
 struct MissingCase {
     const char* name;
     std::vector<std::string> settings;
@@ -125,13 +139,7 @@ TEST(Update, MissingUserNameOrPasswordChangesNothing)
         SCOPED_TRACE(c.name);
         const std::string cn = uniqueName("Update Missing");
         const ScratchEntry entry = ScratchEntry::person(cn);
-        Fields fields = {{"sn", "Changed"}};
-        fields.insert(fields.end(), c.identity.begin(), c.identity.end());
-        Config config;
-        for (const std::string& line : c.settings) {
-            config.setting(line);
-        }
-        const CgiResult result = postForm(updateRequest(entry, cn, fields), config);
+        const CgiResult result = postSurnameChange(entry, cn, c.settings, c.identity);
         ASSERT_TRUE(result.exitedWith(0)) << result;
         std::string expected = c.expected;
         if (expected.find("{cn}") != std::string::npos) {
@@ -170,13 +178,7 @@ TEST(Update, BindIdentityFromTheFormOrTheDomain)
         SCOPED_TRACE(c.name);
         const std::string cn = uniqueName("Update Identity");
         const ScratchEntry entry = ScratchEntry::person(cn);
-        Fields fields = {{"sn", "Changed"}};
-        fields.insert(fields.end(), c.identity.begin(), c.identity.end());
-        Config config;
-        for (const std::string& line : c.settings) {
-            config.setting(line);
-        }
-        const CgiResult result = postForm(updateRequest(entry, cn, fields), config);
+        const CgiResult result = postSurnameChange(entry, cn, c.settings, c.identity);
         ASSERT_TRUE(result.exitedWith(0)) << result;
         EXPECT_IN_ORDER(result.body(), c.expected);
         EXPECT_EQ(directory().values(entry.dn(), "sn"),
