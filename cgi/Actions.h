@@ -8,7 +8,7 @@
 #include <cgicc/FormEntry.h>
 
 #include "render/RenderMode.h"
-#include "search/Ldap.h"
+#include "directory/Ldap.h"
 
 class Actions {
 public:

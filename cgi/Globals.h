@@ -1,6 +1,6 @@
 // The program's global objects. They are defined, in construction order,
-// beside main: the map record, the domain settings, the request's form data
-// and the request's domain name; then the action object.
+// beside main: the domain settings, the request's form data and the
+// request's domain name; then the action object.
 #pragma once
 
 #include <string>
@@ -8,11 +8,9 @@
 #include <cgicc/Cgicc.h>
 
 #include "config/DomainSettings.h"
-#include "config/MapAddress.h"
 
 class Actions;
 
-extern MapAddress mapAddress;
 extern DomainSettings settings;
 extern cgicc::Cgicc formData;
 extern std::string currentDomain;

@@ -10,7 +10,7 @@
 
 #include "cgi/Actions.h"
 #include "cgi/Globals.h"
-#include "cgi/Markup.h"
+#include "text/Markup.h"
 
 using std::cout;
 using std::endl;

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "cgi/Globals.h"
-#include "cgi/Markup.h"
+#include "text/Markup.h"
 #include "config/DirectiveTable.h"
 #include "config/DomainSettings.h"
 
@@ -120,23 +120,23 @@ void DirectiveTable::field(DomainSettings& s, const ConfigLine& line)
     ++s.FieldCount;
 }
 
-// Values 2 to 9 go to the map record one by one, as far as the line goes.
+// Values 2 to 9 go to the map settings one by one, as far as the line goes.
 void DirectiveTable::displayMapUrl(DomainSettings& s, const ConfigLine& line)
 {
-    using Setter = void (*)(const std::string&);
+    using Setter = void (*)(MapSettings&, const std::string&);
     static const Setter setters[] = {
-        [](const std::string& v) { mapAddress.setHttpPrefix(DomainSettings::isTrue(v)); },
-        [](const std::string& v) { mapAddress.setProvider(v); },
-        [](const std::string& v) { mapAddress.setLinkText(v); },
-        [](const std::string& v) { mapAddress.setCountryAttribute(v); },
-        [](const std::string& v) { mapAddress.setPostalCodeAttribute(v); },
-        [](const std::string& v) { mapAddress.setStateAttribute(v); },
-        [](const std::string& v) { mapAddress.setCityAttribute(v); },
-        [](const std::string& v) { mapAddress.setStreetAttribute(v); },
+        [](MapSettings& m, const std::string& v) { m.httpPrefix = DomainSettings::isTrue(v); },
+        [](MapSettings& m, const std::string& v) { m.provider = v; },
+        [](MapSettings& m, const std::string& v) { m.linkText = v.empty() ? "Map" : v; },
+        [](MapSettings& m, const std::string& v) { m.countryAttribute = v; },
+        [](MapSettings& m, const std::string& v) { m.postalCodeAttribute = v; },
+        [](MapSettings& m, const std::string& v) { m.stateAttribute = v; },
+        [](MapSettings& m, const std::string& v) { m.cityAttribute = v; },
+        [](MapSettings& m, const std::string& v) { m.streetAttribute = v; },
     };
     s.DisplayMapURL = DomainSettings::isTrue(line.value(1));
     for (std::size_t n = 2; n <= 9 && line.has(n); ++n) {
-        setters[n - 2](line.value(n));
+        setters[n - 2](s.Map, line.value(n));
     }
 }
 

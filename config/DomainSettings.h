@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/MapSettings.h"
 #include "config/Records.h"
 
 class DomainSettings {
@@ -64,6 +65,7 @@ public:
     const std::string& getVcardOrgName() const { return VcardOrgName; }
     bool getDisplayVcard() const { return DisplayVcard; }
     bool getDisplayMapURL() const { return DisplayMapURL; }
+    const MapSettings& map() const { return Map; }
     bool getDisplayFullInfoLink() const { return DisplayFullInfoLink; }
     const std::string& getSortResultsBy() const { return SortResultsBy; }
     int getInfoDisplayNumberOfConcatenationAttributes() const { return InfoDisplayNumberOfConcatenationAttributes; }
@@ -152,6 +154,7 @@ private:
     std::string VcardOrgName;
     bool DisplayVcard = true;
     bool DisplayMapURL = false;
+    MapSettings Map;
     bool DisplayFullInfoLink = true;
     std::string SortResultsBy;
     int InfoDisplayNumberOfConcatenationAttributes = 0;

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "cgi/Globals.h"
-#include "cgi/Markup.h"
+#include "text/Markup.h"
 #include "render/EntryValues.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "cgi/Globals.h"
-#include "cgi/Markup.h"
-#include "cgi/TextHelpers.h"
+#include "text/Markup.h"
+#include "text/PlainText.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ bool collectAttribute(LDAP* session, LDAPMessage* message, const char* name, con
             ++field.valueCount;
         }
         if (rules.feedMap && plain) {
-            mapAddress.feed(name, value.bv_val);
+            entry.address.feed(settings.map(), name, value.bv_val);
         }
     }
     return true;
@@ -87,26 +87,20 @@ CollectedEntry collect(LDAP* session, LDAPMessage* message, const CollectionRule
 {
     CollectedEntry entry;
     entry.values.resize(static_cast<std::size_t>(settings.getFieldCount()));
-    if (rules.feedMap) {
-        mapAddress.clearAddress();
-    }
     if (ldap_msgtype(message) != LDAP_RES_SEARCH_ENTRY) {
         return entry;
     }
     if (LdapText dn{ldap_get_dn(session, message)}) {
         entry.dn = dn.get();
     }
-    BerElement* cursor = nullptr;
-    for (char* raw = ldap_first_attribute(session, message, &cursor); raw != nullptr;
-         raw = ldap_next_attribute(session, message, cursor)) {
-        LdapText name(raw);
+    BerElement* rawCursor = nullptr;
+    LdapText name(ldap_first_attribute(session, message, &rawCursor));
+    const AttributeCursor cursor(rawCursor);
+    for (; name; name.reset(ldap_next_attribute(session, message, cursor.get()))) {
         if (!collectAttribute(session, message, name.get(), rules, entry)) {
             entry.dropped = true;
             break;
         }
-    }
-    if (cursor != nullptr) {
-        ber_free(cursor, 0);
     }
     return entry;
 }

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "render/PostalAddress.h"
 #include "render/RenderMode.h"
-#include "search/Ldap.h"
+#include "directory/Ldap.h"
 
 // The value kept for one field of one entry.
 struct FieldValue {
@@ -21,6 +22,7 @@ struct CollectedEntry {
     std::string dn;
     std::vector<FieldValue> values; // one per field, by position
     bool dropped = false;           // the entry holds the IgnoreType value
+    PostalAddress address;          // fed while DisplayMapURL is on
 
     // The value at a position; a position the domain lacks reads empty.
     const FieldValue& at(int position) const;
@@ -29,7 +31,7 @@ struct CollectedEntry {
 
 // Collects the fields selected for the mode, and positions 0 to 3 always.
 // An entry holding the IgnoreType value comes back dropped. Feeds the map
-// record while DisplayMapURL is on.
+// entry's postal address while DisplayMapURL is on.
 CollectedEntry collectEntry(LDAP* session, LDAPMessage* message, RenderMode mode);
 
 // Collects the fields that carry the trigger-data flag, for the trigger

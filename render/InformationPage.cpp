@@ -8,10 +8,10 @@
 #include "cgi/Actions.h"
 #include "cgi/Globals.h"
 #include "cgi/PageFrame.h"
-#include "cgi/TextHelpers.h"
+#include "cgi/ServerUrl.h"
 #include "render/AttributeLinks.h"
 #include "render/OutputPasses.h"
-#include "search/LdapText.h"
+#include "directory/LdapEscape.h"
 
 using std::cout;
 using std::endl;

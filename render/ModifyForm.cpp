@@ -8,9 +8,9 @@
 
 #include "cgi/Actions.h"
 #include "cgi/Globals.h"
-#include "cgi/Markup.h"
+#include "text/Markup.h"
 #include "render/OutputPasses.h"
-#include "search/LdapText.h"
+#include "directory/LdapEscape.h"
 
 using std::cout;
 using std::endl;

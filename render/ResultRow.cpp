@@ -7,8 +7,8 @@
 #include <cgicc/HTMLClasses.h>
 
 #include "cgi/Globals.h"
-#include "cgi/Markup.h"
-#include "cgi/TextHelpers.h"
+#include "text/Markup.h"
+#include "cgi/ServerUrl.h"
 #include "render/AttributeLinks.h"
 #include "render/OutputPasses.h"
 
@@ -158,18 +158,18 @@ std::string ampersandsAsReferences(const std::string& url)
     return out;
 }
 
-void writeMapCell(Page page)
+void writeMapCell(const CollectedEntry& entry, Page page)
 {
     if (page == Page::Extra) {
         cout << cgicc::td();
     }
     // A WML deck is XML: the query's separators become character references
     // and the empty cell's line break closes itself.
-    if (std::optional<std::string> url = mapAddress.mapUrl()) {
+    if (std::optional<std::string> url = entry.address.mapUrl(settings.map())) {
         if (page == Page::Wml) {
             *url = ampersandsAsReferences(*url);
         }
-        cout << "<a href=\"" << *url << "\">" << mapAddress.getLinkText() << "</a>";
+        cout << "<a href=\"" << *url << "\">" << settings.map().linkText << "</a>";
     } else {
         cout << (page == Page::Wml ? "<br/>" : "<br>");
     }
@@ -192,7 +192,7 @@ void writeActionLinks(const CollectedEntry& entry, Page page)
         writeChangeLink(links, "createdeleteform", entry.dn, "<font color=\"#ffff66\"><B>Delete</B></font></A>");
     }
     if (settings.getDisplayMapURL()) {
-        writeMapCell(page);
+        writeMapCell(entry, page);
     }
     if (settings.getDisplayVcard()) {
         writeEntryLink(links, "vcard", key, "<font color=\"#009900\">VCard</font></a>");

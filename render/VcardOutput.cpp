@@ -9,7 +9,7 @@
 #include "cgi/Actions.h"
 #include "cgi/Globals.h"
 #include "render/OutputPasses.h"
-#include "search/LdapText.h"
+#include "directory/LdapEscape.h"
 
 using std::cout;
 using std::endl;

@@ -9,8 +9,8 @@
 
 #include "cgi/Actions.h"
 #include "cgi/Globals.h"
-#include "cgi/Markup.h"
-#include "search/DirectorySession.h"
+#include "text/Markup.h"
+#include "directory/DirectorySession.h"
 
 using std::cout;
 using std::endl;
@@ -108,8 +108,9 @@ void writeHeadingRow()
         cout << cgicc::td("Delete");
     }
     if (settings.getDisplayMapURL()) {
-        cout << cgicc::td() << "<a href=\"" << (mapAddress.getHttpPrefix() ? "http://" : "")
-             << mapAddress.getProvider() << "\">" << mapAddress.getLinkText() << "</a>" << cgicc::td();
+        const MapSettings& map = settings.map();
+        cout << cgicc::td() << "<a href=\"" << (map.httpPrefix ? "http://" : "") << map.provider << "\">"
+             << map.linkText << "</a>" << cgicc::td();
     }
     if (settings.getDisplayVcard()) {
         cout << cgicc::td() << "<a href=\"" << kVcardInformationPage << "\">VCard</a>" << cgicc::td();

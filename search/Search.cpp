@@ -9,7 +9,7 @@
 #include "cgi/Globals.h"
 #include "cgi/PageFrame.h"
 #include "cgi/RequestContext.h"
-#include "cgi/TextHelpers.h"
+#include "cgi/ServerUrl.h"
 #include "search/SearchFilter.h"
 
 using std::cout;

@@ -1,8 +1,8 @@
 #include "search/SearchFilter.h"
 
-#include "cgi/TextHelpers.h"
+#include "text/PlainText.h"
 #include "config/DomainSettings.h"
-#include "search/LdapText.h"
+#include "directory/LdapEscape.h"
 
 namespace {
 

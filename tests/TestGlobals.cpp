@@ -5,7 +5,6 @@
 
 #include "cgi/Actions.h"
 
-MapAddress mapAddress;
 DomainSettings settings;
 cgicc::Cgicc formData;
 std::string currentDomain;

@@ -9,9 +9,9 @@
 
 #include "cgi/Actions.h"
 #include "cgi/Globals.h"
-#include "cgi/Markup.h"
-#include "search/DirectorySession.h"
-#include "search/LdapText.h"
+#include "text/Markup.h"
+#include "directory/DirectorySession.h"
+#include "directory/LdapEscape.h"
 #include "cgi/RequestContext.h"
 #include "update/ModificationList.h"
 

@@ -7,9 +7,9 @@
 
 #include "cgi/Actions.h"
 #include "cgi/Globals.h"
-#include "cgi/Markup.h"
-#include "cgi/TextHelpers.h"
-#include "search/DirectorySession.h"
+#include "text/Markup.h"
+#include "text/UrlCoding.h"
+#include "directory/DirectorySession.h"
 #include "cgi/RequestContext.h"
 
 using std::cout;

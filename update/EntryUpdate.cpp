@@ -12,11 +12,11 @@
 
 #include "cgi/Actions.h"
 #include "cgi/Globals.h"
-#include "cgi/Markup.h"
-#include "cgi/TextHelpers.h"
+#include "text/Markup.h"
+#include "cgi/ServerUrl.h"
 #include "render/EntryValues.h"
-#include "search/DirectorySession.h"
-#include "search/LdapText.h"
+#include "directory/DirectorySession.h"
+#include "directory/LdapEscape.h"
 #include "cgi/RequestContext.h"
 #include "update/ModificationList.h"
 

@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "search/Ldap.h"
+#include "directory/Ldap.h"
 
 class ModificationList {
 public:

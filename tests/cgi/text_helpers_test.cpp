@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include "ConfigFile.h"
-#include "cgi/Markup.h"
-#include "cgi/TextHelpers.h"
+#include "text/Markup.h"
+#include "cgi/ServerUrl.h"
+#include "text/PlainText.h"
+#include "text/UrlCoding.h"
 #include "config/DomainSettings.h"
-#include "search/LdapText.h"
+#include "directory/LdapEscape.h"
 
 namespace {
 

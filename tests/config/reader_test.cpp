@@ -291,9 +291,9 @@ TEST_F(Reader, DisplayMapUrlFillsTheMapRecordAsFarAsTheLineGoes)
     DomainSettings s;
     ASSERT_EQ(read(kHead + "START:test\nDisplayMapURL:T:T:www.mapquest.com/::c:postalCode\n", s), "");
     EXPECT_TRUE(s.getDisplayMapURL());
-    EXPECT_TRUE(mapAddress.getHttpPrefix());
-    EXPECT_EQ(mapAddress.getProvider(), "www.mapquest.com/");
-    EXPECT_EQ(mapAddress.getLinkText(), "Map");
+    EXPECT_TRUE(s.map().httpPrefix);
+    EXPECT_EQ(s.map().provider, "www.mapquest.com/");
+    EXPECT_EQ(s.map().linkText, "Map");
 }
 
 TEST_F(Reader, WebServerDefaultsComeFromTheCgiEnvironment)

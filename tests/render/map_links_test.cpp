@@ -13,7 +13,8 @@
 #include "ConfigFile.h"
 #include <unistd.h>
 
-#include "cgi/Globals.h"
+#include "config/DomainSettings.h"
+#include "render/PostalAddress.h"
 
 namespace {
 
@@ -32,36 +33,39 @@ struct Address {
     const char* street;
 };
 
-// Reads the configuration before every case (it sets only the map record's
-// scalars, so reading it again restores them) and starts from an empty
-// address.
+// Reads the configuration before every case into the case's own map
+// settings and starts from an empty address.
 class MapLinks : public ::testing::Test {
 protected:
     void SetUp() override
     {
         const quorlex::test::ConfigFile file(kConfiguration);
+        DomainSettings settings;
         ASSERT_EQ(settings.readConfiguration("test"), "");
-        mapAddress.clearAddress();
+        map = settings.map();
     }
 
     // Feeds the address as the entry renderer does, one attribute at a time.
-    static void feed(const Address& address)
+    void feed(const Address& address)
     {
-        mapAddress.clearAddress();
-        mapAddress.feed("c", address.country);
-        mapAddress.feed("postalCode", address.postalCode);
-        mapAddress.feed("st", address.state);
-        mapAddress.feed("l", address.city);
-        mapAddress.feed("street", address.street);
+        postal.clear();
+        postal.feed(map, "c", address.country);
+        postal.feed(map, "postalCode", address.postalCode);
+        postal.feed(map, "st", address.state);
+        postal.feed(map, "l", address.city);
+        postal.feed(map, "street", address.street);
     }
 
-    static std::optional<std::string> urlFor(const char* provider, bool httpPrefix, const Address& address)
+    std::optional<std::string> urlFor(const char* provider, bool httpPrefix, const Address& address)
     {
-        mapAddress.setProvider(provider);
-        mapAddress.setHttpPrefix(httpPrefix);
+        map.provider = provider;
+        map.httpPrefix = httpPrefix;
         feed(address);
-        return mapAddress.mapUrl();
+        return postal.mapUrl(map);
     }
+
+    MapSettings map;
+    PostalAddress postal;
 };
 
 const Address kFull{"US", "10001", "NY", "New York", "1 Main St"};
@@ -134,44 +138,44 @@ TEST_F(MapLinks, ValuesAreUrlEncodedAndNeverBreakTheAttribute)
 
 TEST_F(MapLinks, FeedMatchesAttributeNamesInAnyCaseAndKeepsTheLastValue)
 {
-    mapAddress.feed("C", "DE");
-    mapAddress.feed("POSTALCODE", "10115");
-    mapAddress.feed("St", "Berlin");
-    mapAddress.feed("L", "Berlin-Mitte");
-    mapAddress.feed("Street", "Unter den Linden 1");
-    mapAddress.feed("l", "Berlin");
-    mapAddress.feed("sn", "Roe");
-    EXPECT_EQ(mapAddress.getCountry(), "DE");
-    EXPECT_EQ(mapAddress.getPostalCode(), "10115");
-    EXPECT_EQ(mapAddress.getState(), "Berlin");
-    EXPECT_EQ(mapAddress.getCity(), "Berlin");
-    EXPECT_EQ(mapAddress.getStreet(), "Unter den Linden 1");
+    postal.feed(map, "C", "DE");
+    postal.feed(map, "POSTALCODE", "10115");
+    postal.feed(map, "St", "Berlin");
+    postal.feed(map, "L", "Berlin-Mitte");
+    postal.feed(map, "Street", "Unter den Linden 1");
+    postal.feed(map, "l", "Berlin");
+    postal.feed(map, "sn", "Roe");
+    EXPECT_EQ(postal.getCountry(), "DE");
+    EXPECT_EQ(postal.getPostalCode(), "10115");
+    EXPECT_EQ(postal.getState(), "Berlin");
+    EXPECT_EQ(postal.getCity(), "Berlin");
+    EXPECT_EQ(postal.getStreet(), "Unter den Linden 1");
 
     // Missing names and values change nothing.
-    mapAddress.feed(nullptr, "Hamburg");
-    mapAddress.feed("l", nullptr);
-    mapAddress.feed("l", "");
-    EXPECT_EQ(mapAddress.getCity(), "Berlin");
+    postal.feed(map, nullptr, "Hamburg");
+    postal.feed(map, "l", nullptr);
+    postal.feed(map, "l", "");
+    EXPECT_EQ(postal.getCity(), "Berlin");
 }
 
 TEST_F(MapLinks, AnAttributeNamedForStateAndCityFillsOnlyTheState)
 {
-    mapAddress.setCityAttribute("st");
-    mapAddress.feed("st", "Texas");
-    EXPECT_EQ(mapAddress.getState(), "Texas");
-    EXPECT_EQ(mapAddress.getCity(), "");
-    EXPECT_EQ(mapAddress.mapUrl(), std::nullopt);
+    map.cityAttribute = "st";
+    postal.feed(map, "st", "Texas");
+    EXPECT_EQ(postal.getState(), "Texas");
+    EXPECT_EQ(postal.getCity(), "");
+    EXPECT_EQ(postal.mapUrl(map), std::nullopt);
 }
 
 TEST_F(MapLinks, ClearingTheAddressLeavesNothingForTheNextEntry)
 {
     ASSERT_NE(urlFor("maps.google.com/", true, kFull), std::nullopt);
-    mapAddress.clearAddress();
-    for (const std::string& value : {mapAddress.getCountry(), mapAddress.getPostalCode(), mapAddress.getState(),
-                                     mapAddress.getCity(), mapAddress.getStreet()}) {
+    postal.clear();
+    for (const std::string& value : {postal.getCountry(), postal.getPostalCode(), postal.getState(),
+                                     postal.getCity(), postal.getStreet()}) {
         EXPECT_EQ(value, "");
     }
-    EXPECT_EQ(mapAddress.mapUrl(), std::nullopt);
+    EXPECT_EQ(postal.mapUrl(map), std::nullopt);
 }
 
 } // namespace

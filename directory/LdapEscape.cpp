@@ -1,4 +1,4 @@
-#include "search/LdapText.h"
+#include "directory/LdapEscape.h"
 
 std::string escapeFilterValue(std::string_view value, bool keepWildcard)
 {

@@ -1,8 +1,8 @@
-#include "cgi/Markup.h"
+#include "text/Markup.h"
 
 #include <cctype>
 
-#include "cgi/TextHelpers.h"
+#include "text/UrlCoding.h"
 
 namespace markup {
 

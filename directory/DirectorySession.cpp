@@ -1,4 +1,4 @@
-#include "search/DirectorySession.h"
+#include "directory/DirectorySession.h"
 
 #include <cstdio>
 #include <iostream>

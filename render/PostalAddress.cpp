@@ -1,10 +1,10 @@
-// The postal address of the rendered entry and the map link built from it.
+// The postal address of an entry and the map link built from it.
 
-#include "config/MapAddress.h"
+#include "render/PostalAddress.h"
 
 #include <strings.h>
 
-#include "cgi/Markup.h"
+#include "text/Markup.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ void appendPart(std::string& url, const char* piece, const std::string& value)
 
 } // namespace
 
-void MapAddress::clearAddress()
+void PostalAddress::clear()
 {
     country.clear();
     postalCode.clear();
@@ -29,14 +29,14 @@ void MapAddress::clearAddress()
     street.clear();
 }
 
-void MapAddress::feed(const char* attributeName, const char* value)
+void PostalAddress::feed(const MapSettings& map, const char* attributeName, const char* value)
 {
     if (attributeName == nullptr || value == nullptr || *attributeName == '\0' || *value == '\0') {
         return;
     }
     std::pair<const std::string&, std::string&> slots[] = {
-        {countryAttribute, country}, {postalCodeAttribute, postalCode}, {stateAttribute, state},
-        {cityAttribute, city},       {streetAttribute, street},
+        {map.countryAttribute, country}, {map.postalCodeAttribute, postalCode}, {map.stateAttribute, state},
+        {map.cityAttribute, city},       {map.streetAttribute, street},
     };
     for (auto& [name, slot] : slots) {
         if (strcasecmp(attributeName, name.c_str()) == 0) {
@@ -46,12 +46,13 @@ void MapAddress::feed(const char* attributeName, const char* value)
     }
 }
 
-std::optional<std::string> MapAddress::mapUrl() const
+std::optional<std::string> PostalAddress::mapUrl(const MapSettings& map) const
 {
     if ((state.empty() || city.empty()) && postalCode.empty()) {
         return std::nullopt;
     }
-    std::string url = httpPrefix ? "http://" : "";
+    std::string url = map.httpPrefix ? "http://" : "";
+    const std::string& provider = map.provider;
     url += provider;
     if (provider == mapProvider::kMapQuest) {
         url += "maps/map.adp?searchtype=address";

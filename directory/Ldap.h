@@ -26,3 +26,10 @@ struct MemRelease {
 };
 using LdapText = std::unique_ptr<char, MemRelease>;
 
+// The cursor of an attribute walk (ldap_first_attribute), released with
+// ber_free without its buffer, which belongs to the message.
+struct BerRelease {
+    void operator()(BerElement* element) const { ber_free(element, 0); }
+};
+using AttributeCursor = std::unique_ptr<BerElement, BerRelease>;
+

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "search/Ldap.h"
+#include "directory/Ldap.h"
 
 // The action a session serves; it decides the session options and which
 // failure reports reach the page.

@@ -1,0 +1,24 @@
+// The address of the web server on which the program runs: scheme, host
+// and, when needed, port.
+#pragma once
+
+#include <string>
+
+class DomainSettings;
+
+// Builds scheme, host and (when needed) port of the web server on which the
+// program runs, from the settings as they are when build() is called.
+class ServerUrl {
+public:
+    explicit ServerUrl(const DomainSettings& settings);
+    // The base URL without a trailing "/".
+    std::string build();
+
+private:
+    void compute();
+
+    const DomainSettings& settings;
+    std::string scheme;
+    std::string portText;
+    std::string url;
+};

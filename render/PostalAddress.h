@@ -1,0 +1,38 @@
+// The postal address of one entry, gathered from its attributes, from which
+// the map link of its result row is built.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "config/MapSettings.h"
+
+class PostalAddress {
+public:
+    // Gives a value to the first address part (country, postal code, state,
+    // city, street) whose attribute name in the map settings equals the
+    // attribute's in any letter case, replacing what that part held. A
+    // missing or empty name or value changes nothing.
+    void feed(const MapSettings& map, const char* attributeName, const char* value);
+    void clear();
+
+    // The map link target for the configured provider, or nothing when
+    // neither state and city nor the postal code are known. The address
+    // values in it are URL-encoded and escaped, so the target stands in an
+    // href as it is; the http prefix and the provider are the
+    // administrator's and are written unchanged.
+    std::optional<std::string> mapUrl(const MapSettings& map) const;
+
+    const std::string& getCountry() const { return country; }
+    const std::string& getPostalCode() const { return postalCode; }
+    const std::string& getState() const { return state; }
+    const std::string& getCity() const { return city; }
+    const std::string& getStreet() const { return street; }
+
+private:
+    std::string country;
+    std::string postalCode;
+    std::string state;
+    std::string city;
+    std::string street;
+};

@@ -1,0 +1,88 @@
+#include "text/PlainText.h"
+
+#include <cstring>
+
+void trimBlanks(std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        text.clear();
+        return;
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    text.erase(0, first);
+}
+
+namespace {
+
+// Decodes one well-formed UTF-8 character at p (before end); returns its
+// length and stores the code point, or returns 0 for a malformed sequence.
+std::size_t decodeUtf8(const unsigned char* p, const unsigned char* end, unsigned long& codePoint)
+{
+    const unsigned char lead = *p;
+    std::size_t length;
+    unsigned long minimum;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2; codePoint = lead & 0x1F; minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3; codePoint = lead & 0x0F; minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4; codePoint = lead & 0x07; minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (p[i] & 0x3F);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+bool isControl(unsigned long codePoint)
+{
+    return codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint <= 0x9F);
+}
+
+} // namespace
+
+int isPrintableValue(const char* value, std::size_t length)
+{
+    if (value == nullptr || length == 0) {
+        return -1;
+    }
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(value);
+    const unsigned char first = bytes[0];
+    if (first <= ' ' || first == 0x7F || first == ':' || first == '<') {
+        return 1;
+    }
+    const unsigned char* end = static_cast<const unsigned char*>(std::memchr(bytes, '\0', length));
+    const bool stopsAtNul = end != nullptr;
+    if (!stopsAtNul) {
+        end = bytes + length;
+    }
+    unsigned long codePoint = 0;
+    for (const unsigned char* p = bytes; p < end;) {
+        const std::size_t step = decodeUtf8(p, end, codePoint);
+        if (step == 0 || isControl(codePoint)) {
+            return 1;
+        }
+        p += step;
+    }
+    const unsigned char last = bytes[length - 1];
+    // Past an embedded NUL only a visible ASCII byte may end the value.
+    if (stopsAtNul ? !(last > ' ' && last < 0x7F) : codePoint == ' ') {
+        return 1;
+    }
+    return 0;
+}

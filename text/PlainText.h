@@ -1,0 +1,13 @@
+// Plain text values: blank trimming and the test whether a directory value
+// can be shown as text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Removes leading and trailing blanks (only the character 32).
+void trimBlanks(std::string& text);
+
+// 0 when the value can be written as text, 1 when it cannot, -1 when there
+// is no value. The value is UTF-8 up to its first NUL byte.
+int isPrintableValue(const char* value, std::size_t length);

@@ -1,0 +1,69 @@
+#include "text/UrlCoding.h"
+
+#include <cstring>
+
+namespace {
+
+bool isUrlSafe(unsigned char c)
+{
+    return c == ' ' || c == '*' || c == '-' || c == '.' || c == '/' || c == '@' || c == '_' ||
+           (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+int hexValue(unsigned char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return c - 87;
+}
+
+} // namespace
+
+std::string urlEncode(const char* text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; ++p) {
+        if (*p == ' ') {
+            out += '+';
+        } else if (isUrlSafe(*p)) {
+            out += static_cast<char>(*p);
+        } else {
+            out += '%';
+            out += digits[*p >> 4];
+            out += digits[*p & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string urlDecode(const char* text)
+{
+    const std::size_t length = std::strlen(text);
+    std::string out;
+    out.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '+') {
+            out += ' ';
+        } else if (c != '%') {
+            out += static_cast<char>(c);
+        } else if (i + 1 >= length) {
+            out += '%'; // a lone "%" at the end stays itself
+        } else {
+            const unsigned char high = text[i + 1] == '+' ? ' ' : static_cast<unsigned char>(text[i + 1]);
+            int byte = 16 * hexValue(high);
+            if (i + 2 < length) {
+                const unsigned char low = text[i + 2] == '+' ? ' ' : static_cast<unsigned char>(text[i + 2]);
+                byte += hexValue(low);
+            }
+            out += static_cast<char>(byte & 0xFF);
+            i += 2;
+        }
+    }
+    return out;
+}
