@@ -8,7 +8,6 @@
 #include "cgi/Actions.h"
 #include "cgi/Globals.h"
 #include "text/Markup.h"
-#include "text/UrlCoding.h"
 #include "directory/DirectorySession.h"
 #include "cgi/RequestContext.h"
 
@@ -17,7 +16,8 @@ using std::endl;
 
 namespace {
 
-// The form carries the DN on exactly as it arrived; the deletion decodes it.
+// The form carries the DN on exactly as it arrived. The form library has
+// decoded it once already; decoding it again would name another entry.
 void writeConfirmationForm(const std::string& dn)
 {
     cout << "<form method=\"post\" action=\"/" << settings.getCgiBinPath() << "quorlex.cgi\">" << endl;
@@ -49,7 +49,7 @@ void reportDeletion(LDAP* session, int result, const std::string& dn)
 
 // Everything between the heading and the footer; returns when the action
 // ends. The session closes when it goes out of scope.
-void deleteFromDirectory(const std::string& encodedDn)
+void deleteFromDirectory(const std::string& dn)
 {
     if (!settings.getDeleteEntry()) {
         return;
@@ -70,7 +70,6 @@ void deleteFromDirectory(const std::string& encodedDn)
     if (session.bind(settings.getBindDnC(), password->getValue().c_str()) != LDAP_SUCCESS) {
         return;
     }
-    const std::string dn = urlDecode(encodedDn.c_str());
     reportDeletion(session.handle(), ldap_delete_s(session.handle(), dn.c_str()), dn);
 }
 
@@ -82,7 +81,7 @@ int Actions::confirmDeletion(const cgicc::FormEntry& createdeleteform)
     writePageHeader(settings.getPageType(), "Delete Database Entry.", "delete");
     cout << cgicc::h1() << settings.getOrgName() << ": Delete Database Entry" << cgicc::h1() << endl;
     if (htmlPage()) {
-        cout << "Entry to delete: " << markup::text(urlDecode(dn.c_str())) << cgicc::p();
+        cout << "Entry to delete: " << markup::text(dn) << cgicc::p();
     }
     if (extraPage()) {
         cout << "<dl><dd>" << endl;

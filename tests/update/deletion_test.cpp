@@ -11,6 +11,7 @@
 #include "Config.h"
 #include "Directory.h"
 #include "Expect.h"
+#include "tests/search/SearchRequests.h"
 
 namespace quorlex::test {
 namespace {
@@ -36,14 +37,12 @@ CgiResult deleteRequest(const std::string& delentry, const std::string& password
     return postForm(request, config);
 }
 
-TEST(Deletion, ConfirmationThenDeletionOfADnWithPlusAndPercentEscape)
+TEST(Deletion, ConfirmationThenDeletionUseTheDnAsReceived)
 {
     const std::string cn = uniqueName("Delete Me");
     const ScratchEntry entry = ScratchEntry::person(cn);
-    // "+" and "%20" stand for blanks and are decoded by both steps.
-    std::string carried = entry.dn();
-    carried.replace(carried.find(' '), 1, "+");
-    carried.replace(carried.find(' '), 1, "%20");
+    // The form library decodes the value once; nothing decodes it again.
+    const std::string carried = entry.dn();
 
     const CgiResult confirmation =
         get(formBody({{"quorlexdomain", Config::domain}, {"createdeleteform", carried}}), deletionConfig());
@@ -189,6 +188,107 @@ TEST(Deletion, PasswordIsTestedAfterTheHandleBeforeTheBind)
     EXPECT_TRUE(lacks(given.body(), "Bind password incorrect"));
     EXPECT_IN_ORDER(given.err, {"ldap_bind: Can't contact LDAP server"});
     EXPECT_TRUE(directory().exists(entry.dn()));
+}
+
+// The queries of the page's links back to the program whose first key is
+// key, in page order, as a browser follows them (references resolved).
+std::vector<std::string> programLinkQueries(const std::string& page, const std::string& key)
+{
+    std::vector<std::string> queries;
+    const std::string marker = "quorlex.cgi?" + key + "=";
+    for (std::size_t at = page.find(marker); at != std::string::npos; at = page.find(marker, at + 1)) {
+        const std::size_t start = at + std::string("quorlex.cgi?").size();
+        queries.push_back(unescapeMarkup(page.substr(start, page.find('"', start) - start)));
+    }
+    return queries;
+}
+
+// The text as it stands escaped in markup.
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string tagged(std::string text, const std::string& tag)
+{
+    for (std::size_t at = text.find("{tag}"); at != std::string::npos; at = text.find("{tag}", at)) {
+        text.replace(at, 5, tag);
+    }
+    return text;
+}
+
+struct TargetCase {
+    const char* name;
+    // RDN and cn of the entry to delete and of the entry that a second
+    // decoding of its DN names; {tag} stands for a tag unique to the case.
+    std::string targetRdn, targetCn;
+    std::string decoyRdn, decoyCn;
+};
+
+// The Delete link of a result row, its confirmation and the confirmed
+// deletion remove exactly the entry the row shows, also when its DN holds
+// what a further decoding would read as an escape, a comma or a blank.
+TEST(Deletion, ThroughTheProgramsOwnLinksExactlyThatEntryIsGone)
+{
+    const std::string people = std::string(",") + Directory::peopleBase;
+    const TargetCase cases[] = {
+        {"a percent escape in the cn", "cn={tag} 100%41", "{tag} 100%41", "cn={tag} 100A", "{tag} 100A"},
+        {"an encoded comma and equals sign", "cn={tag}%2Cou%3DStaff", "{tag}%2Cou%3DStaff", "cn={tag},ou=Staff",
+         "{tag}"},
+        {"an escaped plus sign", "cn={tag} a\\+b", "{tag} a+b", "cn={tag} a\\ b", "{tag} a b"},
+        {"a multi-valued RDN", "cn={tag}+sn=Multi", "{tag}", "cn={tag} sn=Multi", "{tag} sn=Multi"},
+    };
+    for (const TargetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = uniqueName("Exact");
+        const std::string targetDn = tagged(c.targetRdn, tag) + people;
+        const std::string decoyDn = tagged(c.decoyRdn, tag) + people;
+        const ScratchEntry target(targetDn,
+                                  {{"objectClass", "inetOrgPerson"}, {"cn", tagged(c.targetCn, tag)}, {"sn", "Multi"}});
+        const ScratchEntry decoy(decoyDn,
+                                 {{"objectClass", "inetOrgPerson"}, {"cn", tagged(c.decoyCn, tag)}, {"sn", "Decoy"}});
+        const std::size_t entries = directory().search("(objectClass=*)", Directory::base, {"1.1"}).size();
+        // The DN as the server writes it (it may choose other escapes).
+        const std::vector<Entry> found = directory().search("(&(sn=Multi)(cn=" + tag + "*))");
+        ASSERT_EQ(found.size(), 1u);
+        const std::string shownDn = found[0].dn;
+
+        const CgiResult listing = search("name", tag, deletionConfig());
+        ASSERT_TRUE(listing.exitedWith(0)) << listing;
+        std::string deleteQuery;
+        for (const std::string& query : programLinkQueries(listing.body(), "createdeleteform")) {
+            const std::size_t value = query.find('=') + 1;
+            if (decodeComponent(query.substr(value, query.find('&') - value)) == shownDn) {
+                deleteQuery = query;
+            }
+        }
+        ASSERT_FALSE(deleteQuery.empty()) << listing.body();
+
+        const CgiResult confirmation = get(deleteQuery, deletionConfig());
+        ASSERT_TRUE(confirmation.exitedWith(0)) << confirmation;
+        EXPECT_IN_ORDER(confirmation.body(), {"Entry to delete: " + escaped(shownDn) + "</p>"});
+        Fields submitted = formInputs(confirmation.body());
+        ASSERT_EQ(submitted.size(), 3u) << confirmation.body();
+        submitted[1].second = Directory::admin.password;
+        const CgiResult deletion = postForm(submitted, deletionConfig());
+        ASSERT_TRUE(deletion.exitedWith(0)) << deletion;
+        EXPECT_IN_ORDER(deletion.body(), {"<h2>Entry Deleted</h2>\n" + escaped(shownDn) + "</body></html>"});
+
+        EXPECT_FALSE(directory().exists(targetDn));
+        EXPECT_TRUE(directory().exists(decoyDn));
+        EXPECT_EQ(directory().search("(objectClass=*)", Directory::base, {"1.1"}).size(), entries - 1);
+    }
 }
 
 } // namespace
