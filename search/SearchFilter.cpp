@@ -45,15 +45,34 @@ const FieldDefinition* searchField(const DomainSettings& settings, const std::st
     return nullptr;
 }
 
+namespace {
+
+// Two "*" side by side make the filter invalid: every run becomes one.
+void collapseWildcardRuns(std::string& text)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '*' || kept == 0 || text[kept - 1] != '*') {
+            text[kept++] = text[i];
+        }
+    }
+    text.resize(kept);
+}
+
+} // namespace
+
 std::string searchTerm(const FieldDefinition& field, std::string searchText)
 {
     trimBlanks(searchText);
+    collapseWildcardRuns(searchText);
     std::string value;
     if (searchText == "*" || searchText.empty()) {
         value = searchText;
     } else {
-        value = (field.leadingWildcard ? "*" : "") + escapeFilterValue(searchText, true) +
-                (field.trailingWildcard ? "*" : "");
+        // A "*" typed at an edge already stands where the field adds its own.
+        const bool leading = field.leadingWildcard && searchText.front() != '*';
+        const bool trailing = field.trailingWildcard && searchText.back() != '*';
+        value = (leading ? "*" : "") + escapeFilterValue(searchText, true) + (trailing ? "*" : "");
     }
     return field.attribute + "=" + value;
 }

@@ -84,6 +84,10 @@ TEST(Search, FilterShapesAndEscapingReachTheDirectory)
         {"literal parenthesis", {}, false, false, "name", "Paren (Left", "cn=Paren \\28Left", {"Paren (Left"}},
         {"typed star is a wildcard", {}, false, false, "name", "Star*", "cn=Star*", {"Star*Man"}},
         {"star inside the text", {}, false, false, "name", "J*n Smith", "cn=J*n Smith", {"John Smith"}},
+        {"typed star beside the field's own", {}, false, true, "name", "Star*", "cn=Star*", {"Star*Man"}},
+        {"typed stars beside both of the field's own", {}, true, true, "surname", "*mith*", "sn=*mith*",
+         {"Anna Smithson", "Bob Smithers", "John Smith"}},
+        {"a run of typed stars", {}, false, false, "name", "J**n Smith", "cn=J*n Smith", {"John Smith"}},
         {"UTF-8 text", {}, false, false, "given", "Jürgen", "givenName=Jürgen", {"Jürgen Müller"}},
     };
     for (const ShapeCase& c : cases) {
