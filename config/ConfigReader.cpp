@@ -267,9 +267,10 @@ void DomainSettings::applyEndDefaults()
 std::string DomainSettings::readConfiguration(const std::string& domainName)
 {
     const std::string path = configurationPath();
+    static const char* const unreadable = "File SYS_CONFIG_FILE could not be opened";
     std::ifstream file(path);
     if (!file) {
-        return "File SYS_CONFIG_FILE could not be opened";
+        return unreadable;
     }
     bool inside = false;
     bool found = false;
@@ -294,6 +295,10 @@ std::string DomainSettings::readConfiguration(const std::string& domainName)
         if (inside && split.has(1)) {
             DirectiveTable::apply(*this, split);
         }
+    }
+    // A path that names a directory opens but cannot be read.
+    if (file.bad()) {
+        return unreadable;
     }
     applyEndDefaults();
     if (!found) {

@@ -2,6 +2,9 @@
 // check, configuration errors on the error page, the page for a request
 // without an action key, and the page frame of every page type.
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -139,6 +142,20 @@ TEST(ConfigurationErrors, AFileThatCannotBeReadIsNamedInTheMessage)
     r.configPath = "/nonexistent/quorlex.conf";
     const CgiResult result = runCgi(r);
     EXPECT_EQ(result.out, errorPage("File SYS_CONFIG_FILE could not be opened"));
+}
+
+TEST(ConfigurationErrors, APathThatNamesADirectoryIsAFileThatCannotBeRead)
+{
+    char pattern[] = "/tmp/quorlex-conf-dir-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    CgiRequest r;
+    r.query = "quorlexdomain=test";
+    r.configPath = pattern;
+    const CgiResult result = runCgi(r);
+    rmdir(pattern);
+    EXPECT_TRUE(result.exitedWith(0)) << result;
+    EXPECT_EQ(result.out, errorPage("File SYS_CONFIG_FILE could not be opened"));
+    EXPECT_EQ(result.err, "quorlex: File SYS_CONFIG_FILE could not be opened\n");
 }
 
 TEST(ConfigurationErrors, NonHtmlPageTypesStillShowTheMessage)
