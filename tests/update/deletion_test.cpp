@@ -1,6 +1,8 @@
 // The two-step deletion against the test directory: the confirmation form
 // and the deletion it leads to, refusals per page type, and DeleteEntry.
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,21 @@ std::string tagged(std::string text, const std::string& tag)
     return text;
 }
 
+// The DNs of the fixture's entries, sorted: every entry but the scratch
+// entries that tests running beside this one add and delete.
+std::vector<std::string> fixtureDns()
+{
+    const std::regex scratchTag(" [0-9]+-[0-9]+");
+    std::vector<std::string> dns;
+    for (const Entry& entry : directory().search("(objectClass=*)", Directory::base, {"1.1"})) {
+        if (!std::regex_search(entry.dn, scratchTag)) {
+            dns.push_back(entry.dn);
+        }
+    }
+    std::sort(dns.begin(), dns.end());
+    return dns;
+}
+
 struct TargetCase {
     const char* name;
     // RDN and cn of the entry to delete and of the entry that a second
@@ -258,7 +275,7 @@ TEST(Deletion, ThroughTheProgramsOwnLinksExactlyThatEntryIsGone)
                                   {{"objectClass", "inetOrgPerson"}, {"cn", tagged(c.targetCn, tag)}, {"sn", "Multi"}});
         const ScratchEntry decoy(decoyDn,
                                  {{"objectClass", "inetOrgPerson"}, {"cn", tagged(c.decoyCn, tag)}, {"sn", "Decoy"}});
-        const std::size_t entries = directory().search("(objectClass=*)", Directory::base, {"1.1"}).size();
+        const std::vector<std::string> others = fixtureDns();
         // The DN as the server writes it (it may choose other escapes).
         const std::vector<Entry> found = directory().search("(&(sn=Multi)(cn=" + tag + "*))");
         ASSERT_EQ(found.size(), 1u);
@@ -287,7 +304,7 @@ TEST(Deletion, ThroughTheProgramsOwnLinksExactlyThatEntryIsGone)
 
         EXPECT_FALSE(directory().exists(targetDn));
         EXPECT_TRUE(directory().exists(decoyDn));
-        EXPECT_EQ(directory().search("(objectClass=*)", Directory::base, {"1.1"}).size(), entries - 1);
+        EXPECT_EQ(fixtureDns(), others);
     }
 }
 
