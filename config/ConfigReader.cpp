@@ -151,7 +151,7 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
         {"TextColor", "t", &S::TextColor},
         {"LinkColor", "t", &S::LinkColor},
         {"VLinkColor", "t", &S::VLinkColor},
-        {"PageType", "t", &S::PageType},
+        {"PageType", "t", &S::PageType, "HtmlExtra|HtmlMinimal|WmlMinimal"},
         {"UrlReturnLink", "t", &S::UrlReturnLink},
         {"TechContact", "t", &S::TechContact},
         {"WebServer", "t", &S::WebServer},
@@ -230,7 +230,7 @@ void DirectiveTable::apply(DomainSettings& settings, const ConfigLine& line)
     }
 }
 
-void DomainSettings::applyEndDefaults()
+void DomainSettings::applyFileDefaults()
 {
     const std::pair<std::string DomainSettings::*, const char*> textDefaults[] = {
         {&DomainSettings::OrgName, "QUORLEX"},
@@ -252,6 +252,11 @@ void DomainSettings::applyEndDefaults()
     if (LdapPort == 0) {
         LdapPort = 389;
     }
+}
+
+void DomainSettings::applyEndDefaults()
+{
+    applyFileDefaults();
     const cgicc::CgiEnvironment& environment = formData.getEnvironment();
     if (WebServer.empty()) {
         WebServer = environment.getServerName();

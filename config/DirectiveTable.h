@@ -12,6 +12,8 @@
 //   target  the DomainSettings member that value 1 sets (a text, flag or
 //           number member, matching the first letter), or a handler that
 //           builds a record from the whole line.
+//   choices optional: the values value 1 may take, separated by "|"
+//           (quorlex-check names any other value; the reader does not use it).
 // Examples: {"SearchBase", "t", &S::SearchBase}, {"OrgName", "t|t", &orgName},
 // {"field", "tffttfffnntf", &field}.
 #pragma once
@@ -38,6 +40,7 @@ struct DirectiveTable {
         std::string_view name;
         std::string_view values;
         Target target;
+        std::string_view choices = {};
 
         std::size_t required() const;
         // The largest number of values the directive reads; npos with "*".

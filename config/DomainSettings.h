@@ -17,6 +17,10 @@ public:
     // string on success, otherwise the message for the error page.
     std::string readConfiguration(const std::string& domainName);
 
+    // The end defaults that do not depend on the request (all but the web
+    // server's), for a reader of the file outside a request.
+    void applyFileDefaults();
+
     static bool isTrue(const std::string& text) { return text == "T"; }
 
     // The configuration file in use: QUORLEX_CONF when set and not empty.

@@ -1,0 +1,38 @@
+// What quorlex-check reports: findings bound to a line of the file, written
+// one a line as compilers write theirs, and the exit status they give.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace check {
+
+enum class Severity { Note, Warning, Error };
+
+struct Finding {
+    std::size_t line;  // 0: the file as a whole
+    Severity severity;
+    std::string message;
+};
+
+class Findings {
+public:
+    void add(std::size_t line, Severity severity, std::string message);
+    void error(std::size_t line, std::string message) { add(line, Severity::Error, std::move(message)); }
+    void warning(std::size_t line, std::string message) { add(line, Severity::Warning, std::move(message)); }
+    void note(std::size_t line, std::string message) { add(line, Severity::Note, std::move(message)); }
+
+    // "FILE:LINE: error: ...", in line order; findings of one line keep the
+    // order in which they were made.
+    void write(std::ostream& out, const std::string& path) const;
+
+    // 2 with an error, 1 with warnings only, 0 otherwise; notes do not count.
+    int exitStatus() const;
+
+private:
+    std::vector<Finding> findings_;
+};
+
+} // namespace check

@@ -1,0 +1,359 @@
+// quorlex-check run as an administrator runs it: the exact findings, in
+// line order, and the exit status, for broken files, the sample and the
+// configurations the other tests use; --domain and --connect.
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "Config.h"
+#include "Directory.h"
+#include "Process.h"
+
+namespace quorlex::test {
+namespace {
+
+std::string checkerProgram()
+{
+    const char* named = std::getenv("QUORLEX_CHECK");
+    return named != nullptr && *named != '\0' ? named : "quorlex-check";
+}
+
+// A file of its own for one run, mode 0600 unless changed.
+class TempFile {
+public:
+    explicit TempFile(const std::string& text)
+    {
+        char name[] = "/tmp/quorlex-check-XXXXXX";
+        const int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        ::close(fd);
+        path_ = name;
+        std::ofstream(path_, std::ios::binary) << text;
+    }
+    ~TempFile() { std::remove(path_.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct CheckRun {
+    int status = -1;
+    std::string out;  // with the file's path written as FILE
+    std::string err;
+};
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+CheckRun runChecker(std::vector<std::string> arguments, const std::string& path,
+                    std::vector<std::string> environment = {})
+{
+    ProcessCommand command;
+    command.argv = {checkerProgram()};
+    command.argv.insert(command.argv.end(), arguments.begin(), arguments.end());
+    environment.push_back("PATH=/usr/bin:/bin");
+    command.environment = environment;
+    command.timeLimit = std::chrono::milliseconds(60000);
+    const ProcessResult result = runProcess(command);
+    EXPECT_FALSE(result.signaled || result.timedOut) << describeStatus(result) << "\n" << result.err;
+    return {result.exitStatus, path.empty() ? result.out : replaceAll(result.out, path, "FILE"), result.err};
+}
+
+CheckRun checkText(const std::string& text, std::vector<std::string> arguments = {})
+{
+    TempFile file(text);
+    arguments.push_back(file.path());
+    return runChecker(arguments, file.path());
+}
+
+// A clean section of seven lines: findings of a case's lines start at 8.
+const std::string kClean = "program:quorlex\n"
+                           "version:1.10\n"
+                           "START:test\n"
+                           "LdapServer:127.0.0.1\n"
+                           "SearchBase:ou=People,dc=example,dc=org\n"
+                           "field:cn:T:T:Name:name:T:T:F:30:0:FN:F\n"
+                           "field:sn:F:T:Surname:surname:T:T:T:30:0:N:F\n";
+
+TEST(Checker, ACleanFileGivesNoFindingAndStatusZero)
+{
+    const CheckRun run = checkText(kClean);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+}
+
+struct BrokenCase {
+    const char* name;
+    std::string before;  // lines before the clean section
+    std::string after;   // lines after it
+    std::string findings;
+    int status;
+};
+
+TEST(Checker, BrokenFilesGiveTheExactFindingByLine)
+{
+    const BrokenCase cases[] = {
+        {"misspelt directive", "", "Serchbase:ou=People\n",
+         "FILE:8: error: unknown directive \"Serchbase\"; did you mean \"SearchBase\"?\n", 2},
+        {"wrong letter case", "", "ldapport:389\n",
+         "FILE:8: error: unknown directive \"ldapport\"; did you mean \"LdapPort\"?\n", 2},
+        {"blank after the key", "", "LdapPort :389\n",
+         "FILE:8: error: unknown directive \"LdapPort \"; did you mean \"LdapPort\"?\n", 2},
+        {"nothing near", "", "Colour:red\n", "FILE:8: error: unknown directive \"Colour\"\n", 2},
+        {"field with a value missing", "", "field:mail:F:T:E-mail:mail:T:T:T:40:0:EMAIL\n",
+         "FILE:8: error: \"field\" needs 12 values but the line has 11: quorlex.cgi skips it\n", 2},
+        {"field with a value too many", "", "field:mail:F:T:E-mail:mail:T:T:T:40:0:EMAIL:F:x\n",
+         "FILE:8: error: \"field\" takes 12 values but the line has 13 (a value cannot hold \":\"); the rest is "
+         "ignored\n",
+         2},
+        {"record with a value missing", "", "UrlAttribute:labeledURI:T:\n",
+         "FILE:8: error: \"UrlAttribute\" needs 4 values but the line has 3: quorlex.cgi skips it\n", 2},
+        {"a URL in a scalar", "", "UrlReturnLink:http://www.example.org/\n",
+         "FILE:8: error: \"UrlReturnLink\" takes 1 value but the line has 2 (a value cannot hold \":\"); the rest "
+         "is ignored\n",
+         2},
+        {"map line too long", "", "DisplayMapURL:F:F:p:Map:c:postalCode:st:l:street:x\n",
+         "FILE:8: error: \"DisplayMapURL\" takes at most 9 values but the line has 10 (a value cannot hold \":\"); "
+         "the rest is ignored\n",
+         2},
+        {"Yes for T", "", "DisplayVcard:Yes\n", "FILE:8: error: \"DisplayVcard\" is \"Yes\": a flag is T or F\n", 2},
+        {"lower-case flag in a field", "", "field:mail:F:T:E-mail:mail:t:T:T:40:0:EMAIL:F\n",
+         "FILE:8: error: value 6 (result list) of \"field\" is \"t\": a flag is T or F\n", 2},
+        {"empty flag", "", "DeleteEntry:\n", "FILE:8: error: \"DeleteEntry\" is \"\": a flag is T or F\n", 2},
+        {"number with a unit", "", "field:mail:F:T:E-mail:mail:T:T:T:40px:0:EMAIL:F\n",
+         "FILE:8: error: value 9 (input size) of \"field\" is \"40px\", not a decimal number\n", 2},
+        {"number with a blank", "", "LdapPort: 389\n", "FILE:8: error: \"LdapPort\" is \" 389\", not a decimal number\n",
+         2},
+        {"unknown page type", "", "PageType:HTMLExtra\n",
+         "FILE:8: error: \"PageType\" is \"HTMLExtra\", none of HtmlExtra, HtmlMinimal or WmlMinimal; did you mean "
+         "\"HtmlExtra\"?\n",
+         2},
+        {"directive without a value", "", "SearchBase\n",
+         "FILE:8: error: \"SearchBase\" without \":\" and a value is ignored\n", 2},
+        {"stray text", "", "this is not a directive\n", "FILE:8: error: line without \":\" is ignored\n", 2},
+        {"wrong version", "", "version:1.9\n",
+         "FILE:8: error: file version \"1.9\" is not \"1.10\": quorlex.cgi refuses the file\n", 2},
+        {"wrong program", "program:quorlex2\n", "",
+         "FILE:1: error: program name \"quorlex2\" is not \"quorlex\": quorlex.cgi refuses the file\n", 2},
+        {"directive before any section", "OrgName:Example\n", "",
+         "FILE:1: warning: \"OrgName\" before the first START line has no effect\n", 1},
+        {"duplicate START", "", "START:test\n",
+         "FILE:8: error: duplicate section \"test\" (first at line 3): quorlex.cgi applies both, a later directive "
+         "overriding\n",
+         2},
+        {"empty START", "", "START:\nLdapServer:h\nSearchBase:o=x\nfield:cn:T:T:Name:name:T:T:F:30:0:FN:F\n",
+         "FILE:8: error: START without a domain name: no request can select this section\n", 2},
+        {"empty section", "", "START:other\n",
+         "FILE:8: error: section \"other\" has no LdapServer line\n"
+         "FILE:8: error: section \"other\" has no SearchBase line\n"
+         "FILE:8: error: section \"other\" has no field line: the entry's key, field position 0, is missing\n",
+         2},
+        {"empty search base", "", "SearchBase:\n", "FILE:8: error: SearchBase is empty\n", 2},
+        {"name heading past the last field", "", "InfoDisplayNumberOfConcatenationAttributes:2\n",
+         "FILE:8: error: InfoDisplayNumberOfConcatenationAttributes 2 joins the fields at positions 1 to 2, but "
+         "there is no field at position 2 (the fields run from 0 to 1)\n",
+         2},
+        {"comma after a missing position", "", "InfoDisplayCommaAfterAttributeNumber:5\n",
+         "FILE:8: error: InfoDisplayCommaAfterAttributeNumber 5 names field position 5, which does not exist (the "
+         "fields run from 0 to 1)\n",
+         2},
+        {"vCard continuation without a property", "",
+         "START:v\nLdapServer:h\nSearchBase:o=x\nfield:cn:T:T:Name:name:T:T:F:30:0::F\n"
+         "field:l:T:T:City:city:T:T:F:30:0:+:F\n",
+         "FILE:12: error: field \"l\" continues a vCard property with \"+\", but no field before it starts one\n", 2},
+        {"map without an address to link", "", "DisplayMapURL:T:F:maps.google.com/:Map:::sn::\n",
+         "FILE:8: error: DisplayMapURL names neither a postal code attribute nor both a city and a state attribute: "
+         "no entry gets a map link\n",
+         2},
+        {"map attribute that no field shows", "", "DisplayMapURL:T:F:maps.google.com/:Map::postalCode:::\n",
+         "FILE:8: warning: the map's postal code attribute \"postalCode\" is no field's attribute\n", 1},
+        {"open modify form", "", "UpdatePassword:F\n",
+         "FILE:8: warning: UpdatePassword:F: the modify form asks for no password and the update binds as BindDn, "
+         "so anyone who reaches the form can change entries\n",
+         1},
+        {"modification off: no password needed", "", "UpdatePassword:F\nUpdateModify:F\n", "", 0},
+        {"missing trigger script", "",
+         "UpdateModifyTrigger:T\nUpdateModifyTriggerScript:/nonexistent/trigger.sh\nUpdateModifyTriggerData:/tmp/d\n",
+         "FILE:9: warning: trigger script \"/nonexistent/trigger.sh\" is not executable: No such file or directory\n",
+         1},
+        {"trigger script that is no program", "",
+         "UpdateModifyTrigger:T\nUpdateModifyTriggerScript:/etc/passwd --flag\nUpdateModifyTriggerData:/tmp/d\n",
+         "FILE:9: warning: trigger script \"/etc/passwd\" is not executable: Permission denied\n", 1},
+        {"trigger without script and data", "", "UpdateModifyTrigger:T\n",
+         "FILE:8: error: UpdateModifyTrigger is on but there is no UpdateModifyTriggerScript\n"
+         "FILE:8: error: UpdateModifyTrigger is on but there is no UpdateModifyTriggerData\n",
+         2},
+        {"DOS line ends", "", "TextColor:#000000\r\nLinkColor:#0000ff\r\nVLinkColor:#000080\r\n",
+         "FILE:8: error: line ends with a carriage return, which becomes part of its last value (so do 2 later lines; "
+         "save the file with Unix line ends)\n",
+         2},
+    };
+    for (const BrokenCase& c : cases) {
+        const CheckRun run = checkText(c.before + kClean + c.after);
+        EXPECT_EQ(run.out, c.findings) << c.name;
+        EXPECT_EQ(run.status, c.status) << c.name;
+    }
+}
+
+TEST(Checker, FindingsComeInLineOrderAndErrorsOutweighWarnings)
+{
+    const CheckRun run = checkText(kClean + "UpdatePassword:F\nDisplayVcard:yes\nSerchBase:x\n");
+    EXPECT_EQ(run.out,
+              "FILE:8: warning: UpdatePassword:F: the modify form asks for no password and the update binds as "
+              "BindDn, so anyone who reaches the form can change entries\n"
+              "FILE:9: error: \"DisplayVcard\" is \"yes\": a flag is T or F\n"
+              "FILE:10: error: unknown directive \"SerchBase\"; did you mean \"SearchBase\"?\n");
+    EXPECT_EQ(run.status, 2);
+}
+
+TEST(Checker, APasswordInAFileThatEveryUserReads)
+{
+    TempFile file(kClean + "BindDn:cn=admin,dc=example,dc=org\nBindPw:adminpw\n");
+    EXPECT_EQ(runChecker({file.path()}, file.path()).status, 0);
+    ASSERT_EQ(chmod(file.path().c_str(), 0644), 0);
+    const CheckRun run = runChecker({file.path()}, file.path());
+    EXPECT_EQ(run.out, "FILE:9: warning: the file is readable by every user and holds a bind password: make it "
+                       "readable by the web server only (chmod o-r)\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST(Checker, DomainChecksOneSection)
+{
+    const std::string text = kClean + "Serchbase:x\nSTART:other\nLdapServer:h\nSearchBase:o=x\n"
+                                      "field:cn:T:T:Name:name:T:T:F:30:0:FN:F\n";
+    EXPECT_EQ(checkText(text).status, 2);
+    const CheckRun other = checkText(text, {"--domain", "other"});
+    EXPECT_EQ(other.out, "");
+    EXPECT_EQ(other.status, 0);
+    const CheckRun test = checkText(text, {"--domain=test"});
+    EXPECT_EQ(test.out, "FILE:8: error: unknown directive \"Serchbase\"; did you mean \"SearchBase\"?\n");
+    const CheckRun missing = checkText(text, {"--domain", "Other"});
+    EXPECT_EQ(missing.out, "FILE: error: no section \"Other\" (START:Other)\n");
+    EXPECT_EQ(missing.status, 2);
+}
+
+TEST(Checker, TheFileComesFromTheArgumentOrQuorlexConf)
+{
+    TempFile file(kClean + "DisplayVcard:Yes\n");
+    const CheckRun named = runChecker({}, file.path(), {"QUORLEX_CONF=" + file.path()});
+    EXPECT_EQ(named.out, "FILE:8: error: \"DisplayVcard\" is \"Yes\": a flag is T or F\n");
+    const CheckRun missing = runChecker({"/nonexistent/quorlex.conf"}, "");
+    EXPECT_EQ(missing.out, "/nonexistent/quorlex.conf: error: cannot be read: No such file or directory\n");
+    EXPECT_EQ(missing.status, 2);
+}
+
+TEST(Checker, CommandLineMistakesGiveTheUsage)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--bogus"}, {"--domain"}, {"a.conf", "b.conf"}}) {
+        const CheckRun run = runChecker(arguments, "");
+        EXPECT_EQ(run.status, 2) << arguments[0];
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("usage: quorlex-check [--domain NAME] [--connect] [FILE]"), std::string::npos);
+    }
+    const CheckRun help = runChecker({"--help"}, "");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: quorlex-check", 0), 0u);
+}
+
+// The configurations the other tests run quorlex.cgi with, for each page
+// type, and the sample as scripts/serve-sample.sh serves it.
+TEST(Checker, TheTestAndSampleConfigurationsCheckClean)
+{
+    for (const char* pageType : {"HtmlExtra", "HtmlMinimal", "WmlMinimal"}) {
+        Config config;
+        config.setting(std::string("PageType:") + pageType);
+        config.setting("InfoDisplayNumberOfConcatenationAttributes:2");
+        config.setting("InfoDisplayCommaAfterAttributeNumber:1");
+        config.setting("DisplayMapURL:T:F:maps.google.com/:Map:c:postalCode:st:l:street");
+        const CheckRun run = checkText(config.text());
+        EXPECT_EQ(run.out, "") << pageType;
+        EXPECT_EQ(run.status, 0) << pageType;
+    }
+    std::ifstream sample(std::string(QUORLEX_SOURCE_DIR) + "/sample/quorlex.conf");
+    ASSERT_TRUE(sample);
+    std::ostringstream served;
+    for (std::string line; std::getline(sample, line);) {
+        if (line.rfind("UpdateModifyTriggerScript:", 0) == 0) {
+            line = std::string("UpdateModifyTriggerScript:") + QUORLEX_SOURCE_DIR + "/sample/trigger.sh";
+        } else if (line.rfind("UpdateModifyTriggerData:", 0) == 0) {
+            line = "UpdateModifyTriggerData:/tmp/trigger-data.csv";
+        }
+        served << line << '\n';
+    }
+    const CheckRun run = checkText(served.str());
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(Checker, ConnectBindsWithTheSearchAndTheUpdateIdentity)
+{
+    const std::string port = std::to_string(Directory::fixture().port());
+    // Standard text: anonymous search, update as the administrator; lines 4
+    // to 8 hold LdapServer, LdapPort, SearchBase, BindDn and BindPw.
+    const CheckRun good = checkText(Config().text(), {"--connect"});
+    EXPECT_EQ(good.out, "FILE:3: note: section \"test\": anonymous search bound to 127.0.0.1 port " + port +
+                            "\n"
+                            "FILE:7: note: section \"test\": update identity \"cn=admin,dc=example,dc=org\" bound to "
+                            "127.0.0.1 port " +
+                            port + "\n");
+    EXPECT_EQ(good.status, 0);
+
+    Config failing;
+    failing.setting("ReadPassword:T");
+    failing.setting("ReadBindDn:cn=reader,dc=example,dc=org");
+    failing.setting("ReadBindPw:wrong");
+    failing.setting("BindPw:wrong");
+    const CheckRun bad = checkText(failing.text(), {"--connect"});
+    EXPECT_EQ(bad.out, "FILE:7: error: section \"test\": update identity \"cn=admin,dc=example,dc=org\" cannot bind "
+                       "to 127.0.0.1 port " +
+                           port + ": Invalid credentials\n"
+                                  "FILE:11: error: section \"test\": search identity \"cn=reader,dc=example,dc=org\" "
+                                  "cannot bind to 127.0.0.1 port " +
+                           port + ": Invalid credentials\n");
+    EXPECT_EQ(bad.status, 2);
+}
+
+TEST(Checker, ConnectReportsAMissingSearchBaseAndAnUntriedUpdateIdentity)
+{
+    const std::string port = std::to_string(Directory::fixture().port());
+    const std::string text = "program:quorlex\nversion:1.10\nSTART:test\nLdapServer:127.0.0.1\nLdapPort:" + port +
+                             "\nSearchBase:ou=Nowhere,dc=example,dc=org\nBindDn:cn=admin,dc=example,dc=org\n"
+                             "field:cn:T:T:Name:name:T:T:F:30:0:FN:F\n";
+    const CheckRun run = checkText(text, {"--connect"});
+    EXPECT_EQ(run.out, "FILE:3: note: section \"test\": anonymous search bound to 127.0.0.1 port " + port +
+                           "\n"
+                           "FILE:6: error: section \"test\": search base \"ou=Nowhere,dc=example,dc=org\" cannot be "
+                           "read: No such object\n"
+                           "FILE:7: note: section \"test\": update identity \"cn=admin,dc=example,dc=org\" binds with "
+                           "the password typed into the form: not tried\n");
+    EXPECT_EQ(run.status, 2);
+}
+
+TEST(Checker, ConnectReportsAnUnreachableServer)
+{
+    // A port on which nothing listens: the fixture's port plus one is not
+    // guaranteed free, so use the discard port, which no test serves.
+    const CheckRun run = checkText(kClean + "LdapPort:9\n", {"--connect"});
+    EXPECT_EQ(run.out, "FILE:3: error: section \"test\": anonymous search cannot bind to 127.0.0.1 port 9: Can't "
+                       "contact LDAP server\n"
+                       "FILE:3: note: section \"test\": no update identity (BindDn) to try\n");
+    EXPECT_EQ(run.status, 2);
+}
+
+} // namespace
+} // namespace quorlex::test
