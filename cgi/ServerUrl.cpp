@@ -7,7 +7,7 @@
 
 #include "config/DomainSettings.h"
 
-ServerUrl::ServerUrl(const DomainSettings& settings) : settings(settings) { compute(); }
+ServerUrl::ServerUrl(const DomainSettings& settings) : settings(settings) {}
 
 void ServerUrl::compute()
 {

@@ -7,6 +7,7 @@
 
 #include "cgi/Globals.h"
 #include "cgi/PageFrame.h"
+#include "directory/SaslPlugins.h"
 
 using std::cout;
 using std::endl;
@@ -92,6 +93,7 @@ void DirectorySession::reportBindFailure(int result) const
 bool DirectorySession::connect()
 {
     close();
+    directory::skipSaslPlugins();
     ldap = ldap_init(server.c_str(), settings.getLdapPort());
     if (ldap == nullptr) {
         reportConnectionFailure();

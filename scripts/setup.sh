@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make
-  libldap-dev libcgicc-dev libgtest-dev
+  libldap-dev libsasl2-dev libcgicc-dev libgtest-dev
   slapd ldap-utils
   lighttpd
   chromium chromium-driver
