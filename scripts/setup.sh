@@ -14,6 +14,8 @@ packages=(
   nodejs
   time
   netbase
+  mandoc
+  debhelper dpkg-dev fakeroot lintian
 )
 
 missing=()
