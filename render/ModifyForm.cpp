@@ -9,6 +9,7 @@
 #include "cgi/Actions.h"
 #include "cgi/Globals.h"
 #include "text/Markup.h"
+#include "render/ModifyFormKeys.h"
 #include "render/OutputPasses.h"
 #include "directory/LdapEscape.h"
 
@@ -25,13 +26,19 @@ bool isEditable(const FieldValue& field)
     return field.valueCount == 0 || (field.valueCount == 1 && field.displayable);
 }
 
+// The text input, and beside it what the input shows, so that the update
+// can tell which fields the user changed: an attribute the reading identity
+// cannot see shows empty, and posted back unchanged it must stay as it is.
 void writeTextInput(const FieldDefinition& definition, const FieldValue& field)
 {
+    const std::string shown = field.displayable ? field.value : std::string();
     cout << "<input type=\"text\" name=" << definition.attribute << " size=\"" << definition.inputSize << "\"";
     if (field.displayable) {
-        cout << " value=\"" << markup::attr(field.value) << "\"";
+        cout << " value=\"" << markup::attr(shown) << "\"";
     }
     cout << ">";
+    cout << "<input type=\"hidden\" name=\"" << shownValueKey(definition.attribute) << "\" value=\""
+         << markup::attr(shown) << "\">";
 }
 
 void writeFieldRow(const CollectedEntry& entry, int position)

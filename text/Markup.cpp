@@ -25,7 +25,7 @@ std::string text(std::string_view value)
 
 std::string attr(std::string_view value) { return text(value); }
 
-std::string url(std::string_view value) { return attr(urlEncode(std::string(value).c_str())); }
+std::string url(std::string_view value) { return attr(urlEncode(value)); }
 
 bool isScriptTarget(std::string_view value)
 {

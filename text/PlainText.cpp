@@ -1,6 +1,5 @@
 #include "text/PlainText.h"
 
-#include <cstring>
 
 void trimBlanks(std::string& text)
 {
@@ -66,11 +65,9 @@ int isPrintableValue(const char* value, std::size_t length)
     if (first <= ' ' || first == 0x7F || first == ':' || first == '<') {
         return 1;
     }
-    const unsigned char* end = static_cast<const unsigned char*>(std::memchr(bytes, '\0', length));
-    const bool stopsAtNul = end != nullptr;
-    if (!stopsAtNul) {
-        end = bytes + length;
-    }
+    // Every byte counts: a NUL is a control character like the others, and
+    // a value holding one could not be shown, nor come back, whole.
+    const unsigned char* end = bytes + length;
     unsigned long codePoint = 0;
     for (const unsigned char* p = bytes; p < end;) {
         const std::size_t step = decodeUtf8(p, end, codePoint);
@@ -79,10 +76,5 @@ int isPrintableValue(const char* value, std::size_t length)
         }
         p += step;
     }
-    const unsigned char last = bytes[length - 1];
-    // Past an embedded NUL only a visible ASCII byte may end the value.
-    if (stopsAtNul ? !(last > ' ' && last < 0x7F) : codePoint == ' ') {
-        return 1;
-    }
-    return 0;
+    return codePoint == ' ' ? 1 : 0;
 }

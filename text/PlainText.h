@@ -9,5 +9,6 @@
 void trimBlanks(std::string& text);
 
 // 0 when the value can be written as text, 1 when it cannot, -1 when there
-// is no value. The value is UTF-8 up to its first NUL byte.
+// is no value. Every byte of the value counts: it must be UTF-8 without
+// control characters, a NUL byte included.
 int isPrintableValue(const char* value, std::size_t length);

@@ -23,19 +23,20 @@ int hexValue(unsigned char c)
 
 } // namespace
 
-std::string urlEncode(const char* text)
+std::string urlEncode(std::string_view text)
 {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; ++p) {
-        if (*p == ' ') {
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte == ' ') {
             out += '+';
-        } else if (isUrlSafe(*p)) {
-            out += static_cast<char>(*p);
+        } else if (isUrlSafe(byte)) {
+            out += c;
         } else {
             out += '%';
-            out += digits[*p >> 4];
-            out += digits[*p & 0x0F];
+            out += digits[byte >> 4];
+            out += digits[byte & 0x0F];
         }
     }
     return out;

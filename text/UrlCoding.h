@@ -2,9 +2,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-// Percent-encodes every byte outside the URL-safe set; blanks become "+".
-std::string urlEncode(const char* text);
+// Percent-encodes every byte outside the URL-safe set, a NUL byte included;
+// blanks become "+".
+std::string urlEncode(std::string_view text);
 
 // Turns "+" into blanks, then decodes percent escapes, left to right.
 std::string urlDecode(const char* text);

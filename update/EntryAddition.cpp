@@ -97,17 +97,17 @@ std::string composeDn(const std::string& cn)
 void buildAdditions(const std::string& cn, ModificationList& list)
 {
     if (settings.hasDefineAddCn() && !cn.empty()) {
-        list.append(LDAP_MOD_ADD, "cn", {cn.c_str()});
+        list.append(LDAP_MOD_ADD, "cn", {cn});
     }
-    std::vector<const char*> classes;
+    std::vector<std::string_view> classes;
     for (int i = 0; i < settings.getObjectClassCount(); ++i) {
-        classes.push_back(settings.getObjectClass(i).c_str());
+        classes.push_back(settings.getObjectClass(i));
     }
     list.append(LDAP_MOD_ADD, "objectclass", classes);
     for (int i = 0; i < settings.getAddAttributeCount(); ++i) {
         const AddAttribute& record = settings.addAttribute(i);
         if (isAdded(record)) {
-            list.append(LDAP_MOD_ADD, record.attribute.c_str(), {record.value.c_str()});
+            list.append(LDAP_MOD_ADD, record.attribute.c_str(), {record.value});
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "text/Markup.h"
 #include "cgi/ServerUrl.h"
 #include "render/EntryValues.h"
+#include "render/ModifyFormKeys.h"
 #include "directory/DirectorySession.h"
 #include "directory/LdapEscape.h"
 #include "cgi/RequestContext.h"
@@ -29,10 +30,16 @@ namespace {
 // the trigger data file gets its heading and the closing empty line only.
 const char* const kMatchNothing = "(!(objectClass=*))";
 
-// A field that the request changes, with the value it asks for.
+// A field that the request names, with the value it asks for and, when the
+// modify form sent it, the value the form showed.
 struct SubmittedField {
     const FieldDefinition* field;
     std::string value;
+    std::optional<std::string> shown;
+
+    // A post without the shown value (an older or a hand-made form) changes
+    // every field it names.
+    bool changed() const { return !shown || value != *shown; }
 };
 
 void writeHeadings()
@@ -131,7 +138,11 @@ std::vector<SubmittedField> submittedFields()
             continue;
         }
         if (const cgicc::FormEntry* entry = occurringKey(field.attribute)) {
-            fields.push_back({&field, entry->getValue()});
+            std::optional<std::string> shown;
+            if (const cgicc::FormEntry* shownEntry = occurringKey(shownValueKey(field.attribute))) {
+                shown = shownEntry->getValue();
+            }
+            fields.push_back({&field, entry->getValue(), std::move(shown)});
         }
     }
     return fields;
@@ -158,16 +169,32 @@ void writeChangeTable(const std::vector<SubmittedField>& fields)
     }
 }
 
-// Replaces every submitted field; an empty value removes the attribute.
+// Replaces every changed field; an empty value removes the attribute.
 void buildReplacements(const std::vector<SubmittedField>& fields, ModificationList& list)
 {
     for (const SubmittedField& submitted : fields) {
-        std::vector<const char*> values;
+        if (!submitted.changed()) {
+            continue;
+        }
+        std::vector<std::string_view> values;
         if (!submitted.value.empty()) {
-            values.push_back(submitted.value.c_str());
+            values.push_back(submitted.value);
         }
         list.append(LDAP_MOD_REPLACE, submitted.field->attribute.c_str(), values);
     }
+}
+
+// True when the form's shown values say that the user changed nothing.
+bool nothingChanged(const std::vector<SubmittedField>& fields)
+{
+    bool shownValues = false;
+    for (const SubmittedField& submitted : fields) {
+        if (submitted.changed()) {
+            return false;
+        }
+        shownValues = true;
+    }
+    return shownValues;
 }
 
 void reportModification(LDAP* session, int result)
@@ -283,7 +310,10 @@ void modifyEntry(LDAP* session, const std::string& entryDn)
     ModificationList replacements;
     buildReplacements(fields, replacements);
     cout << "DN to be modified: " << markup::text(entryDn) << cgicc::br() << endl;
-    reportModification(session, ldap_modify_s(session, entryDn.c_str(), replacements.get()));
+    // Nothing to change is a change complete; the directory is not asked.
+    const int result =
+        nothingChanged(fields) ? LDAP_SUCCESS : ldap_modify_s(session, entryDn.c_str(), replacements.get());
+    reportModification(session, result);
 }
 
 // Everything between the headings and the footer. Returns when the action

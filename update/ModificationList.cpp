@@ -1,16 +1,19 @@
 #include "update/ModificationList.h"
 
-void ModificationList::append(int operation, const char* type, const std::vector<const char*>& values)
+void ModificationList::append(int operation, const char* type, const std::vector<std::string_view>& values)
 {
     Record& record = records.emplace_back();
     // The library takes non-const pointers but never writes through them.
-    for (const char* value : values) {
-        record.values.push_back(const_cast<char*>(value));
+    for (std::string_view value : values) {
+        record.values.push_back({static_cast<ber_len_t>(value.size()), const_cast<char*>(value.data())});
     }
-    record.values.push_back(nullptr);
-    record.modification.mod_op = operation;
+    for (berval& value : record.values) {
+        record.valuePointers.push_back(&value);
+    }
+    record.valuePointers.push_back(nullptr);
+    record.modification.mod_op = operation | LDAP_MOD_BVALUES;
     record.modification.mod_type = const_cast<char*>(type);
-    record.modification.mod_values = record.values.data();
+    record.modification.mod_bvalues = record.valuePointers.data();
 }
 
 LDAPMod** ModificationList::get()

@@ -108,8 +108,8 @@ TEST(IsPrintableValue, NoValueAndEmbeddedNul)
 {
     EXPECT_EQ(isPrintableValue(nullptr, 3), -1);
     EXPECT_EQ(isPrintableValue("abc", 0), -1);
-    const std::string nul("ab\0\x01z", 5);
-    EXPECT_EQ(isPrintableValue(nul.data(), nul.size()), 0) << "only the bytes before the NUL are walked";
+    const std::string nul("ab\0cz", 5);
+    EXPECT_EQ(isPrintableValue(nul.data(), nul.size()), 1) << "a NUL anywhere makes the value binary";
     const std::string nulAtEnd("abc\0", 4);
     EXPECT_EQ(isPrintableValue(nulAtEnd.data(), nulAtEnd.size()), 1);
     const std::string photo("\xFF\xD8\xFF\xE0\0\x10JFIF", 10);

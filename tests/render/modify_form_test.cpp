@@ -30,20 +30,31 @@ CgiResult modifyForm(const std::string& key, const std::string& config, const st
 
 // Jane Roe's rows, the same on every page type.
 const char* const kJaneRows =
-    "<tr><td>Surname:</td><td><input type=\"text\" name=sn size=\"30\" value=\"Roe\"></td></tr>\n"
-    "<tr><td>Given name:</td><td><input type=\"text\" name=givenName size=\"30\" value=\"Jane\"></td></tr>\n"
-    "<tr><td>E-mail:</td><td><input type=\"text\" name=mail size=\"40\" value=\"jane.roe@example.org\"></td></tr>\n"
-    "<tr><td>Telephone:</td><td><input type=\"text\" name=telephoneNumber size=\"20\" value=\"+1 555 0100\"></td>"
+    "<tr><td>Surname:</td><td><input type=\"text\" name=sn size=\"30\" value=\"Roe\">"
+    "<input type=\"hidden\" name=\"shown_sn\" value=\"Roe\"></td></tr>\n"
+    "<tr><td>Given name:</td><td><input type=\"text\" name=givenName size=\"30\" value=\"Jane\">"
+    "<input type=\"hidden\" name=\"shown_givenName\" value=\"Jane\"></td></tr>\n"
+    "<tr><td>E-mail:</td><td><input type=\"text\" name=mail size=\"40\" value=\"jane.roe@example.org\">"
+    "<input type=\"hidden\" name=\"shown_mail\" value=\"jane.roe@example.org\"></td></tr>\n"
+    "<tr><td>Telephone:</td><td><input type=\"text\" name=telephoneNumber size=\"20\" value=\"+1 555 0100\">"
+    "<input type=\"hidden\" name=\"shown_telephoneNumber\" value=\"+1 555 0100\"></td>"
     "</tr>\n"
-    "<tr><td>Street:</td><td><input type=\"text\" name=street size=\"40\" value=\"1 Elm Street\"></td></tr>\n"
-    "<tr><td>City:</td><td><input type=\"text\" name=l size=\"30\" value=\"Springfield\"></td></tr>\n"
-    "<tr><td>State:</td><td><input type=\"text\" name=st size=\"10\" value=\"IL\"></td></tr>\n"
-    "<tr><td>Postal code:</td><td><input type=\"text\" name=postalCode size=\"10\" value=\"62701\"></td></tr>\n"
-    "<tr><td>Country:</td><td><input type=\"text\" name=c size=\"4\" value=\"US\"></td></tr>\n"
+    "<tr><td>Street:</td><td><input type=\"text\" name=street size=\"40\" value=\"1 Elm Street\">"
+    "<input type=\"hidden\" name=\"shown_street\" value=\"1 Elm Street\"></td></tr>\n"
+    "<tr><td>City:</td><td><input type=\"text\" name=l size=\"30\" value=\"Springfield\">"
+    "<input type=\"hidden\" name=\"shown_l\" value=\"Springfield\"></td></tr>\n"
+    "<tr><td>State:</td><td><input type=\"text\" name=st size=\"10\" value=\"IL\">"
+    "<input type=\"hidden\" name=\"shown_st\" value=\"IL\"></td></tr>\n"
+    "<tr><td>Postal code:</td><td><input type=\"text\" name=postalCode size=\"10\" value=\"62701\">"
+    "<input type=\"hidden\" name=\"shown_postalCode\" value=\"62701\"></td></tr>\n"
+    "<tr><td>Country:</td><td><input type=\"text\" name=c size=\"4\" value=\"US\">"
+    "<input type=\"hidden\" name=\"shown_c\" value=\"US\"></td></tr>\n"
     "<tr><td>Web page:</td><td><input type=\"text\" name=labeledURI size=\"40\" "
-    "value=\"http://www.example.org/~jane Jane&#39;s page\"></td></tr>\n"
+    "value=\"http://www.example.org/~jane Jane&#39;s page\">"
+    "<input type=\"hidden\" name=\"shown_labeledURI\" value=\"http://www.example.org/~jane Jane&#39;s page\"></td></tr>\n"
     // Jane has no description: an empty input.
-    "<tr><td>Description:</td><td><input type=\"text\" name=description size=\"40\"></td></tr>\n";
+    "<tr><td>Description:</td><td><input type=\"text\" name=description size=\"40\">"
+    "<input type=\"hidden\" name=\"shown_description\" value=\"\"></td></tr>\n";
 
 const char* const kFormEnd =
     "<br>Password: <INPUT type=\"password\" name=\"updatepassword\">\n"
@@ -138,7 +149,8 @@ TEST(ModifyForm, KeyFieldIsNeverOfferedAndNoNameHeadingWithoutNames)
     EXPECT_IN_ORDER(result.out,
                     {"<h1>QUORLEX: Modify database entry</h1>\n<dl><dd>\n<font size=-1>\n", kFormStart,
                      "<table cellspacing=\"2\" cellpadding=\"2\" >\n"
-                     "<tr><td>Surname:</td><td><input type=\"text\" name=sn size=\"25\" value=\"Roe\"></td></tr>\n"
+                     "<tr><td>Surname:</td><td><input type=\"text\" name=sn size=\"25\" value=\"Roe\">"
+                     "<input type=\"hidden\" name=\"shown_sn\" value=\"Roe\"></td></tr>\n"
                      "</table></p>\n",
                      "<input type=\"hidden\" name=\"ldapcn\" value=\"Jane Roe\">\n"});
     EXPECT_TRUE(lacks(result.out, "name=cn"));
@@ -173,7 +185,8 @@ TEST(ModifyForm, FieldsTheFormCannotShowWholeGetNoInput)
     EXPECT_IN_ORDER(modifyForm("Bob Smithers", config).out,
                     {"<input type=\"text\" name=telephoneNumber size=\"20\" value=\"+1 555 0103\">"});
     EXPECT_IN_ORDER(modifyForm("Anna Smithson", config).out,
-                    {"<tr><td>Photo:</td><td><input type=\"text\" name=jpegPhoto size=\"40\"></td></tr>\n"});
+                    {"<tr><td>Photo:</td><td><input type=\"text\" name=jpegPhoto size=\"40\">"
+                     "<input type=\"hidden\" name=\"shown_jpegPhoto\" value=\"\"></td></tr>\n"});
 }
 
 TEST(ModifyForm, KeyIsMatchedLiterallyAndSharedCnGivesOneFormEach)

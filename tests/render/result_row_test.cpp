@@ -321,5 +321,26 @@ TEST(ResultRow, LinksCarryTheDomainNameUrlEncoded)
     EXPECT_TRUE(lacks(result.out, "quorlexdomain=My Phones"));
 }
 
+// A key that holds a NUL byte travels whole in the links, and the link
+// leads back to its own entry.
+TEST(ResultRow, LinksCarryAKeyWithANulWhole)
+{
+    const std::string tag = uniqueName("Nul Key");
+    const std::string key = tag + std::string("\0end", 4);
+    const ScratchEntry entry("cn=" + tag + "," + Directory::peopleBase,
+                             {{"objectClass", "inetOrgPerson"}, {"cn", tag}, {"cn", key}, {"sn", "Key"}});
+    std::string encoded = tag + "%00end";
+    for (char& c : encoded) {
+        c = c == ' ' ? '+' : c;
+    }
+    const CgiResult result = search("name", tag, Config());
+    ASSERT_TRUE(result.exitedWith(0)) << result;
+    EXPECT_IN_ORDER(result.out, {link("info=" + encoded), link("createupdateform=" + encoded),
+                                 link("vcard=" + encoded)});
+    const CgiResult information = get("info=" + encoded + "&quorlexdomain=test", Config());
+    ASSERT_TRUE(information.exitedWith(0)) << information;
+    EXPECT_IN_ORDER(information.out, {"<td bgcolor=\"silver\" >Surname:</td><td>Key</td>"});
+}
+
 } // namespace
 } // namespace quorlex::test

@@ -2,6 +2,8 @@
 // directory: what changes and what never does, the bind identity and its
 // failures, and a modify form sent back unchanged.
 
+#include <strings.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -273,6 +275,89 @@ TEST(Update, UnchangedModifyFormKeepsMultiValuedAndBinaryAttributes)
     EXPECT_TRUE(lacks(update.body(), "Photo: "));
     EXPECT_EQ(snapshot(cn), before);
     EXPECT_EQ(directory().values(entry.dn(), "jpegPhoto"), std::vector<std::string>{photo});
+}
+
+struct RoundTripCase {
+    const char* name;
+    Fields edits;        // inputs the user changes before posting: name, new value
+    Attributes replaced; // what the directory then holds for those attributes
+};
+
+// The modify form is built with the reading identity, which may not see
+// everything the entry holds; posted back, it changes only what the user
+// changed, whatever the form could not show or the browser could not carry.
+TEST(Update, ThePostedFormChangesOnlyTheFieldsTheUserChanged)
+{
+    const std::string photo("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\xff\xd9", 13);
+    const RoundTripCase cases[] = {
+        {"posted unchanged", {}, {}},
+        {"one field changed", {{"givenName", "Changed"}}, {{"givenName", "Changed"}}},
+        {"one field emptied", {{"mail", ""}}, {{"mail", ""}}},
+        {"the hidden attribute's empty input filled", {{"employeeNumber", "E-7"}}, {{"employeeNumber", "E-7"}}},
+    };
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cn = uniqueName("Update Shown");
+        const ScratchEntry entry = ScratchEntry::person(cn, {{"givenName", "Round"},
+                                                             {"mail", "shown@example.org"},
+                                                             {"telephoneNumber", "+1 555 0301"},
+                                                             {"telephoneNumber", "+1 555 0302"},
+                                                             {"description", std::string("Nul\0byte", 8)},
+                                                             {"jpegPhoto", photo},
+                                                             {"employeeNumber", "E-42"}});
+        Config config;
+        config.field("field:jpegPhoto:F:F:Photo:photo:F:T:T:10:0::F")
+            .field("field:employeeNumber:F:F:Number:number:F:T:T:10:0::F");
+        const auto before = snapshot(cn);
+
+        const CgiResult form = get(formBody({{"quorlexdomain", Config::domain}, {"createupdateform", cn}}), config);
+        ASSERT_TRUE(form.exitedWith(0)) << form;
+        // The reading identity does not see the number: the form offers an empty input.
+        EXPECT_IN_ORDER(form.body(), {"<tr><td>Number:</td><td><input type=\"text\" name=employeeNumber size=\"10\">"});
+        EXPECT_TRUE(lacks(form.body(), "E-42"));
+        Fields submitted = formInputs(form.body());
+        for (auto& [name, value] : submitted) {
+            if (name == "updatepassword") {
+                value = Directory::admin.password;
+            }
+            for (const auto& [edited, newValue] : c.edits) {
+                if (name == edited) {
+                    value = newValue;
+                }
+            }
+        }
+
+        const CgiResult update = postForm(submitted, config);
+        ASSERT_TRUE(update.exitedWith(0)) << update;
+        EXPECT_IN_ORDER(update.body(), {"<tr><td bgcolor=\"silver\" >Given name: </td><td>", "DN to be modified: ",
+                                        "<h2>Update Complete</h2>\n</p><hr /><p>\n</body></html>"});
+        auto expected = before;
+        for (const auto& [attribute, value] : c.replaced) {
+            expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                          [&attribute](const auto& pair) {
+                                              return strcasecmp(pair.first.c_str(), attribute.c_str()) == 0;
+                                          }),
+                           expected.end());
+            if (!value.empty()) {
+                expected.emplace_back(attribute, value);
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(snapshot(cn), expected);
+    }
+}
+
+// Submitted values keep every byte: a NUL does not end them.
+TEST(Update, ASubmittedValueKeepsItsBytesAfterANul)
+{
+    const std::string cn = uniqueName("Update Nul");
+    const ScratchEntry entry = ScratchEntry::person(cn);
+    const std::string value("before\0after", 12);
+    const CgiResult result =
+        postForm(updateRequest(entry, cn, {{"description", value}, {"updatepassword", "adminpw"}}), Config());
+    ASSERT_TRUE(result.exitedWith(0)) << result;
+    EXPECT_IN_ORDER(result.body(), {"<h2>Update Complete</h2>"});
+    EXPECT_EQ(directory().values(entry.dn(), "description"), std::vector<std::string>{value});
 }
 
 } // namespace
