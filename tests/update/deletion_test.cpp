@@ -2,7 +2,7 @@
 // and the deletion it leads to, refusals per page type, and DeleteEntry.
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -230,14 +230,26 @@ std::string tagged(std::string text, const std::string& tag)
     return text;
 }
 
+// True when the DN holds a tag of uniqueName: a blank, digits, "-", digits.
+bool holdsScratchTag(const std::string& dn)
+{
+    for (std::size_t at = dn.find(' '); at != std::string::npos; at = dn.find(' ', at + 1)) {
+        const std::size_t dash = dn.find_first_not_of("0123456789", at + 1);
+        if (dash != std::string::npos && dash > at + 1 && dn[dash] == '-' && dash + 1 < dn.size() &&
+            std::isdigit(static_cast<unsigned char>(dn[dash + 1]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The DNs of the fixture's entries, sorted: every entry but the scratch
 // entries that tests running beside this one add and delete.
 std::vector<std::string> fixtureDns()
 {
-    const std::regex scratchTag(" [0-9]+-[0-9]+");
     std::vector<std::string> dns;
     for (const Entry& entry : directory().search("(objectClass=*)", Directory::base, {"1.1"})) {
-        if (!std::regex_search(entry.dn, scratchTag)) {
+        if (!holdsScratchTag(entry.dn)) {
             dns.push_back(entry.dn);
         }
     }
