@@ -6,7 +6,6 @@
 #include <iostream>
 
 #include <cgicc/HTMLClasses.h>
-#include <cgicc/HTTPHTMLHeader.h>
 
 #include "cgi/Actions.h"
 #include "cgi/Globals.h"
@@ -49,10 +48,22 @@ std::string htmlCreditLine()
 
 std::string wmlCreditLine() { return std::string("Quorlex \"") + frame::kEditionLabel + "\" from Tovarin"; }
 
+// The Content-Type header line with the pages' charset, when there is one:
+// without it browsers guess, and decoded UTF-8 pages as windows-1252.
+void writeContentType(const char* mediaType)
+{
+    cout << "Content-Type: " << mediaType;
+    if (!settings.getHtmlCharset().empty()) {
+        cout << "; charset=" << settings.getHtmlCharset();
+    }
+    cout << endl << endl;
+}
+
 // HTTP header, document type, html and head openings and the charset line.
 void writeHtmlPreamble()
 {
-    cout << cgicc::HTTPHTMLHeader() << frame::kHtmlDoctype << endl;
+    writeContentType("text/html");
+    cout << frame::kHtmlDoctype << endl;
     cout << cgicc::html().set("lang", settings.getHtmlLang()).set("dir", "LTR") << endl;
     cout << cgicc::head() << endl;
     cout << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" << settings.getHtmlCharset() << "\">"
@@ -71,7 +82,7 @@ void writeBodyOpening()
 
 void writeWmlPreamble(const std::string& cardId, const std::string& cardTitle)
 {
-    cout << "Content-Type: text/vnd.wap.wml" << endl << endl;
+    writeContentType("text/vnd.wap.wml");
     cout << "<?xml version=\"1.0\"?>" << endl;
     cout << frame::kWmlDoctype << endl;
     cout << "<wml>" << endl;

@@ -172,6 +172,7 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
         {"UpdateModifyTriggerData", "t", &S::UpdateModifyTriggerData},
         {"VcardCharset", "t", &S::VcardCharset},
         {"VcardOrgName", "t", &S::VcardOrgName},
+        {"VcardVersion", "t", &S::VcardVersion, "2.1|3.0|4.0"},
         {"OutputEmailCutPaste", "f", &S::OutputEmailCutPaste},
         {"UpdateDnInput", "f", &S::UpdateDnInput},
         {"UpdateDefaultDisplayDn", "f", &S::UpdateDefaultDisplayDn},
@@ -238,6 +239,7 @@ void DomainSettings::applyFileDefaults()
         {&DomainSettings::HtmlLang, "EN"},
         {&DomainSettings::HtmlCharset, "UTF-8"},
         {&DomainSettings::VcardCharset, "us-ascii"},
+        {&DomainSettings::VcardVersion, "2.1"},
         {&DomainSettings::BackgroundColor, "#d0d0d0"},
         {&DomainSettings::TextColor, "#000000"},
         {&DomainSettings::LinkColor, "#0000ff"},
@@ -308,6 +310,10 @@ std::string DomainSettings::readConfiguration(const std::string& domainName)
     applyEndDefaults();
     if (!found) {
         return "ERROR: No domain defined for " + markup::text(domainName) + " in <TT>" + path + "</TT>.";
+    }
+    if (VcardVersion != "2.1" && VcardVersion != "3.0" && VcardVersion != "4.0") {
+        return "ERROR: VcardVersion must be 2.1, 3.0 or 4.0, not \"" + markup::text(VcardVersion) + "\", in <TT>" +
+               path + "</TT>.";
     }
     return std::string();
 }

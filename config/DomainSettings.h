@@ -67,6 +67,8 @@ public:
     bool getDeleteEntry() const { return DeleteEntry; }
     const std::string& getVcardCharset() const { return VcardCharset; }
     const std::string& getVcardOrgName() const { return VcardOrgName; }
+    // "2.1", "3.0" or "4.0": the vCard version written, and its escaping.
+    const std::string& getVcardVersion() const { return VcardVersion; }
     bool getDisplayVcard() const { return DisplayVcard; }
     bool getDisplayMapURL() const { return DisplayMapURL; }
     const MapSettings& map() const { return Map; }
@@ -156,6 +158,7 @@ private:
     bool DeleteEntry = false;
     std::string VcardCharset;
     std::string VcardOrgName;
+    std::string VcardVersion;
     bool DisplayVcard = true;
     bool DisplayMapURL = false;
     MapSettings Map;

@@ -6,6 +6,7 @@
 
 #include "cgi/Globals.h"
 #include "text/Markup.h"
+#include "text/UrlCoding.h"
 #include "render/EntryValues.h"
 
 namespace {
@@ -29,6 +30,18 @@ void writeImage(const ImgAttribute& record, const std::string& value)
         std::cout << " alt=\"" << record.altText << "\"";
     }
     std::cout << ">";
+}
+
+// The name of a phone book entry: the two parts separated by a blank,
+// percent-encoded for the URI (a blank as %20: this is no query string).
+std::string phoneBookName(const std::string& first, const std::string& second)
+{
+    const std::string name = first + (first.empty() || second.empty() ? "" : " ") + second;
+    std::string encoded;
+    for (const char c : urlEncode(name.c_str())) {
+        encoded += c == '+' ? std::string("%20") : std::string(1, c);
+    }
+    return markup::attr(encoded);
 }
 
 } // namespace
@@ -58,8 +71,8 @@ void writeWtaiLinks(const WtaiAttribute& record, const std::string& value, const
         std::cout << ">Dial</a>]";
     }
     if (record.addToPhonebook) {
-        std::cout << " [<a href=\"wtai://wp/ap;" << digits << ";" << markup::attr(position2)
-                  << markup::attr(position3) << "\">Add</a>]";
+        std::cout << " [<a href=\"wtai://wp/ap;" << digits << ";" << phoneBookName(position2, position3)
+                  << "\">Add</a>]";
     }
 }
 

@@ -75,6 +75,7 @@ bool collectAttribute(LDAP* session, LDAPMessage* message, const char* name, con
             field.displayable = field.displayable || plain;
             field.isMail = field.isMail || (rules.markMail && strcasecmp(name, "mail") == 0);
             ++field.valueCount;
+            field.values.push_back({field.value, plain});
         }
         if (rules.feedMap && plain) {
             entry.address.feed(settings.map(), name, value.bv_val);
@@ -106,6 +107,17 @@ CollectedEntry collect(LDAP* session, LDAPMessage* message, const CollectionRule
 }
 
 } // namespace
+
+std::vector<const std::string*> FieldValue::shownValues() const
+{
+    std::vector<const std::string*> shown;
+    for (const StoredValue& stored : values) {
+        if (stored.plain) {
+            shown.push_back(&stored.bytes);
+        }
+    }
+    return shown;
+}
 
 const FieldValue& CollectedEntry::at(int position) const
 {

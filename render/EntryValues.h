@@ -9,12 +9,22 @@
 #include "render/RenderMode.h"
 #include "directory/Ldap.h"
 
-// The value kept for one field of one entry.
+// One value of an attribute as the directory returned it.
+struct StoredValue {
+    std::string bytes; // any bytes, with their length
+    bool plain = false; // passed the printable-text test
+};
+
+// The values kept for one field of one entry.
 struct FieldValue {
     std::string value;        // the bytes of the last value kept, any bytes
     bool displayable = false; // a kept value passed the printable-text test
     bool isMail = false;      // the value came from the attribute "mail"
     int valueCount = 0;       // how many values the entry gave this field
+    std::vector<StoredValue> values; // every value kept, in directory order
+
+    // The values that can be shown as text, in directory order.
+    std::vector<const std::string*> shownValues() const;
 };
 
 // What the collection pass found for one message of a search response.

@@ -11,7 +11,8 @@ packages=(
   lighttpd
   chromium chromium-driver
   libxml2-utils
-  nodejs
+  python3-vobject
+  nodejs npm
   time
   netbase
   mandoc
@@ -24,13 +25,28 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
-# A node that came with the machine rather than from Debian serves as well.
+# A node and npm that came with the machine rather than from Debian serve
+# as well.
 if command -v node >/dev/null 2>&1; then
   missing=("${missing[@]/nodejs/}")
 fi
+if command -v npm >/dev/null 2>&1; then
+  missing=("${missing[@]/npm/}")
+fi
 read -r -a missing <<<"${missing[*]:-}"
 
+# The JavaScript vCard parser of the tests, as its lock file names it, in
+# the tests' own folder.
+clients="$(dirname "$0")/../tests/clients"
+install_clients() {
+  if [ ! -f "$clients/node_modules/vcf/package.json" ]; then
+    echo "Installing the tests' npm packages into tests/clients"
+    (cd "$clients" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  fi
+}
+
 if [ "${#missing[@]}" -eq 0 ]; then
+  install_clients
   exit 0
 fi
 
@@ -56,3 +72,4 @@ if [ ! -e "$policy" ]; then
 fi
 trap '[ "$own_policy" -eq 1 ] && rm -f "$policy"' EXIT
 apt-get install -y -qq "${missing[@]}" >/dev/null
+install_clients

@@ -34,7 +34,7 @@ CgiResult request(const std::string& query, const std::string& config)
 std::string errorPage(const std::string& message, const std::string& lang = "", const std::string& charset = "",
                       const std::string& body = "bgcolor=\"\" text=\"#000000\" link=\"\" vlink=\"\"")
 {
-    return "Content-Type: text/html\n\n" + kDoctype + "<html lang=\"" + lang + "\" dir=\"LTR\" >\n<head>\n" +
+    return "Content-Type: text/html" + (charset.empty() ? "" : "; charset=" + charset) + "\n\n" + kDoctype + "<html lang=\"" + lang + "\" dir=\"LTR\" >\n<head>\n" +
            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset + "\">\n" +
            "<title>Quorlex configuration ERROR!</title>\n<meta name=\"author\" content=\"Tovarin\"  />\n</head>\n" +
            "<body " + body + " >\n<h1>Quorlex configuration ERROR!</h1>\nMessage: " + message +
@@ -171,7 +171,7 @@ TEST(ConfigurationErrors, NonHtmlPageTypesStillShowTheMessage)
 }
 
 const std::string kExtraHead =
-    "Content-Type: text/html\n\n" + kDoctype +
+    "Content-Type: text/html; charset=UTF-8\n\n" + kDoctype +
     "<html lang=\"EN\" dir=\"LTR\" >\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
     "charset=UTF-8\">\n";
 const std::string kAuthorAndBody =
@@ -196,7 +196,7 @@ TEST(PageFrame, ThePageForARequestWithoutAnActionKey)
         {"HtmlMinimal", kExtraHead + "<title>QUORLEX</title>\n" + kAuthorAndBody +
                             "Quorlex \"Community\" version from Tovarin<p>\n" + kNoData + "</body></html>"},
         {"WmlMinimal",
-         "Content-Type: text/vnd.wap.wml\n\n<?xml version=\"1.0\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML "
+         "Content-Type: text/vnd.wap.wml; charset=UTF-8\n\n<?xml version=\"1.0\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML "
          "1.3//EN\" \"http://www.wapforum.org/DTD/wml13.dtd\">\n<wml>\n<card id=\"modldappasswd\" title=\"modify "
          "database entry.\" newcontext=\"true\">\n<p>Quorlex \"Community\" from Tovarin</p>\n" +
              kNoData + "</card>\n</wml>\n"},
@@ -220,6 +220,22 @@ TEST(PageFrame, SettingsOfTheDomainShapeThePreamble)
     EXPECT_IN_ORDER(result.out, {"<html lang=\"DE\" dir=\"LTR\" >", "charset=ISO-8859-1\">",
                                  "<title>Acme.Labs: modify database entry.</title>",
                                  "<body bgcolor=\"#d0d0d0\" text=\"#111\" link=\"#222\" vlink=\"#333\" >"});
+}
+
+TEST(PageFrame, TheHeaderNamesTheCharsetOfEveryPageType)
+{
+    const std::pair<const char*, const char*> types[] = {
+        {"HtmlExtra", "text/html"}, {"HtmlMinimal", "text/html"}, {"WmlMinimal", "text/vnd.wap.wml"}};
+    for (const auto& [pageType, mediaType] : types) {
+        const std::string section = kConfigHead + "PageType:" + pageType + "\n";
+        EXPECT_EQ(std::string("Content-Type: ") + mediaType + "; charset=ISO-8859-15",
+                  request("quorlexdomain=test", section + "HtmlCharset:ISO-8859-15\n").headers())
+            << pageType;
+        // The error page of a domain names the charset too.
+        EXPECT_EQ(std::string("Content-Type: ") + mediaType + "; charset=UTF-8",
+                  request("quorlexdomain=test", section + "VcardVersion:9\n").headers())
+            << pageType;
+    }
 }
 
 TEST(Dispatch, KeysWithoutValuesOrUnknownKeysRunNoAction)

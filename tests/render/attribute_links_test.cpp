@@ -147,10 +147,10 @@ TEST_F(AttributeLinks, WtaiWriterWritesDialAndAddLinks)
     const WtaiAttribute all{"telephoneNumber", true, true, true};
     const WtaiCase cases[] = {
         {all, "+1 (555) 123-4567", "Roe", "Jane", false,
-         " [<a href=\"wtai://wp/mc;+15551234567\">Dial</a>] [<a href=\"wtai://wp/ap;+15551234567;RoeJane\">Add</a>]"},
+         " [<a href=\"wtai://wp/mc;+15551234567\">Dial</a>] [<a href=\"wtai://wp/ap;+15551234567;Roe%20Jane\">Add</a>]"},
         {all, "+1 (555) 123-4567", "Roe", "Jane", true,
          " [<a href=\"wtai://wp/mc;+15551234567\" title=\"\">Dial</a>]"
-         " [<a href=\"wtai://wp/ap;+15551234567;RoeJane\">Add</a>]"},
+         " [<a href=\"wtai://wp/ap;+15551234567;Roe%20Jane\">Add</a>]"},
         // A domain without positions 2 and 3: the Add target ends with ";".
         {all, "555-0100", "", "", false,
          " [<a href=\"wtai://wp/mc;5550100\">Dial</a>] [<a href=\"wtai://wp/ap;5550100;\">Add</a>]"},
@@ -158,10 +158,14 @@ TEST_F(AttributeLinks, WtaiWriterWritesDialAndAddLinks)
         {{"mobile", true, false, false}, "555 0100", "Roe", "Jane", true, " [<a href=\"wtai://wp/mc;5550100\">Dial</a>]"},
         {{"pager", false, true, true}, "555 0100", "Roe", "", true, " [<a href=\"wtai://wp/ap;5550100;Roe\">Add</a>]"},
         {{"fax", false, true, false}, "555 0100", "Roe", "Jane", true, ""},
-        // Directory values are escaped in both targets.
+        // Directory values are escaped in both targets, the name encoded.
         {all, "1\"><script>", "O'Brien & <b>", "\"x\"", false,
          " [<a href=\"wtai://wp/mc;1&quot;&gt;&lt;script&gt;\">Dial</a>]"
-         " [<a href=\"wtai://wp/ap;1&quot;&gt;&lt;script&gt;;O&#39;Brien &amp; &lt;b&gt;&quot;x&quot;\">Add</a>]"},
+         " [<a href=\"wtai://wp/ap;1&quot;&gt;&lt;script&gt;;O%27Brien%20%26%20%3Cb%3E%20%22x%22\">Add</a>]"},
+        // The name parts are separated by one blank, encoded as any other
+        // byte that a URI cannot carry.
+        {{"pager", false, true, true}, "555", "Ingrid", "M", false, " [<a href=\"wtai://wp/ap;555;Ingrid%20M\">Add</a>]"},
+        {{"pager", false, true, true}, "555", "", "Müller", false, " [<a href=\"wtai://wp/ap;555;M%C3%BCller\">Add</a>]"},
     };
     for (const WtaiCase& c : cases) {
         writeWtaiLinks(c.record, c.value, c.position2, c.position3, c.informationPage);

@@ -43,7 +43,7 @@ const std::string kJohnDirectoryLink = "<a href=\"ldap://127.0.0.1/cn=John Smith
 const std::string kJohnMail = "<a href=\"mailto:john.smith@example.org\">john.smith@example.org</a>";
 // The result-row form of the WTAI links: no title attribute.
 const std::string kJohnPhone = "+1 (555) 123-4567 [<a href=\"wtai://wp/mc;+15551234567\">Dial</a>] "
-                               "[<a href=\"wtai://wp/ap;+15551234567;Johnjohn.smith@example.org\">Add</a>]";
+                               "[<a href=\"wtai://wp/ap;+15551234567;John%20john.smith@example.org\">Add</a>]";
 const std::string kJohnMap =
     "<a href=\"http://maps.google.com/lochp?hl=en&tab=wl&q=12+Main+St%2C+Apt+4%20Springfield%20IL%2062704%20US\">Map</a>";
 const std::string kDisplayText = "Display</a>";
@@ -225,7 +225,7 @@ TEST(ResultRow, AttributeAndWtaiLinksInCells)
         // the web page and no description). The URL record wins over the
         // image record of the same attribute.
         {"Jane Roe", "<tr><td></td><td>+1 555 0100 [<a href=\"wtai://wp/mc;+15550100\">Dial</a>] "
-                     "[<a href=\"wtai://wp/ap;+15550100;http://www.example.org/~jane Jane&#39;s page\">Add</a>]</td>"
+                     "[<a href=\"wtai://wp/ap;+15550100;http%3A//www.example.org/%7Ejane%20Jane%27s%20page\">Add</a>]</td>"
                      "<td><a href=\"http://www.example.org/~jane Jane&#39;s page\">Link</a></td>"
                      "<td><i>none</i></td></tr>\n"},
         // A script target is written as text; an image without alt text.

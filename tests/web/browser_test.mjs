@@ -9,7 +9,7 @@
 //   PROFILE_DIR a new, empty Chromium profile directory
 
 import { execFileSync } from "node:child_process";
-import { readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Session } from "./webdriver.mjs";
 
@@ -24,6 +24,7 @@ const STATE_DIR = env("STATE_DIR");
 const OUT_DIR = env("OUT_DIR");
 const PROGRAM = `${BASE}cgi-bin/quorlex.cgi`;
 const ADMIN_PASSWORD = "adminpw";
+const DOWNLOAD_DIR = join(OUT_DIR, "downloads");
 
 class CheckFailed extends Error {}
 
@@ -64,20 +65,30 @@ function ldapEntry(filter, ...attributes) {
 
 // ------------------------------------------------------------------ browser
 
-function chromeArguments() {
+function chromeArguments(profile) {
     const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
         "--disable-background-networking", "--disable-component-update", "--disable-sync",
         "--disable-default-apps", "--disable-extensions", "--disable-dev-shm-usage",
-        "--no-proxy-server", "--window-size=1280,1000", `--user-data-dir=${env("PROFILE_DIR")}`];
+        "--no-proxy-server", "--window-size=1280,1000", `--user-data-dir=${profile}`];
     // Chromium's sandbox cannot start as root; an ordinary user keeps it.
     if (process.geteuid() === 0) args.push("--no-sandbox");
     return args;
 }
 
-async function startBrowser() {
+// A desktop browser that saves downloads into DOWNLOAD_DIR without asking,
+// or, with a phone's screen, one that lays pages out as a phone does.
+async function startBrowser({ phone = false } = {}) {
+    const profile = phone ? `${env("PROFILE_DIR")}-phone` : env("PROFILE_DIR");
+    const options = { binary: process.env.CHROMIUM ?? "/usr/bin/chromium", args: chromeArguments(profile) };
+    if (phone) {
+        options.mobileEmulation = { deviceMetrics: { width: 360, height: 740, pixelRatio: 3, mobile: true, touch: true } };
+    } else {
+        mkdirSync(DOWNLOAD_DIR, { recursive: true });
+        options.prefs = { "download.default_directory": DOWNLOAD_DIR, "download.prompt_for_download": false };
+    }
     const session = await Session.start(env("DRIVER_URL"), {
         browserName: "chrome",
-        "goog:chromeOptions": { binary: process.env.CHROMIUM ?? "/usr/bin/chromium", args: chromeArguments() },
+        "goog:chromeOptions": options,
         timeouts: { pageLoad: 60000, script: 30000, implicit: 0 },
     });
     return session;
@@ -153,6 +164,23 @@ async function startPage(browser) {
         await browser.find(`#${id}`);
 }
 
+// On a phone's 360 pixels the start page is laid out at the screen's width
+// (it names a viewport; without one a phone lays pages out at 980 pixels)
+// and nothing sticks out sideways.
+async function phoneStartPage() {
+    const phone = await startBrowser({ phone: true });
+    try {
+        await phone.navigate(BASE);
+        const [width, contentWidth] = await phone.execute(
+            "return [window.innerWidth, document.documentElement.scrollWidth];");
+        checkEqual(width, 360, "layout width of the start page on a phone");
+        check(contentWidth <= width, `the start page is ${contentWidth} pixels wide on a 360 pixel phone`);
+        await phone.find("#search-phonebook input[name=\"searchfor\"]");
+    } finally {
+        await phone.quit().catch((error) => console.log(`# closing the phone browser: ${error.message}`));
+    }
+}
+
 async function searchBySurname(browser, state) {
     await search(browser, "search-phonebook", "Berg");
     await checkBodyHas(browser, ["Results from database search:", "Number of matches:5"], "result page");
@@ -200,7 +228,13 @@ async function display(browser, state) {
     await browser.navigate(state.resultsUrl);
 }
 
-async function vcard(browser) {
+// The sample's full-page domain writes vCard 3.0.
+const LARS_VCARD = ["begin:vcard", "VERSION:3.0", "org:Example Instruments", "FN:Lars Bergström",
+    "N:Bergström;Lars", "TITLE:Firmware Engineer", "TEL;TYPE=work,voice:+1 (503) 555-0102",
+    "EMAIL;TYPE=internet:lars.bergstrom@example.com", "ADR;TYPE=work:;;400 Harbour Lane;Portland;OR;97209;US",
+    "end:vcard", ""].join("\r\n");
+
+async function vcard(browser, state) {
     const href = await rowLink(browser, "Bergström, Lars", "VCard");
     checkEqual(href, `${PROGRAM}?vcard=Lars+Bergstr%C3%B6m&quorlexdomain=phonebook`, "VCard link");
     const response = await fetch(href);
@@ -208,10 +242,23 @@ async function vcard(browser) {
     checkEqual(response.headers.get("content-type"), 'text/x-vcard; charset=utf-8; filename="vcard.vcf"',
         "content type of the vCard");
     checkEqual(response.headers.get("content-transfer-encoding"), "7bit", "transfer encoding of the vCard");
-    checkEqual(await response.text(), [
-        "begin:vcard", "org:Example Instruments", "FN:Lars Bergström", "N:Bergström;Lars",
-        "TITLE:Firmware Engineer", "TEL;WORK;VOICE:+1 (503) 555-0102", "EMAIL;INTERNET:lars.bergstrom@example.com",
-        "ADR;WORK:;;400 Harbour Lane;Portland;OR;97209;US", "end:vcard", ""].join("\n"), "vCard body");
+    checkEqual(response.headers.get("content-disposition"),
+        "attachment; filename=\"Lars Bergstrm.vcf\"; filename*=UTF-8''Lars%20Bergstr%C3%B6m.vcf",
+        "disposition of the vCard");
+    checkEqual(await response.text(), LARS_VCARD, "vCard body");
+
+    // The browser saves the card under the entry's name.
+    await browser.execute(`
+        for (const link of document.querySelectorAll('a'))
+            if (link.href === arguments[0]) { link.click(); return; }`, href);
+    const saved = join(DOWNLOAD_DIR, "Lars Bergström.vcf");
+    await browser.waitFor(`the download ${saved}`, () => existsSync(saved) &&
+        !readdirSync(DOWNLOAD_DIR).some((name) => name.endsWith(".crdownload")), 20000)
+        .catch((error) => {
+            throw new CheckFailed(`${error.message}; the download folder holds ${JSON.stringify(readdirSync(DOWNLOAD_DIR))}`);
+        });
+    checkEqual(readFileSync(saved, "utf8"), LARS_VCARD, "the downloaded vCard");
+    await browser.navigate(state.resultsUrl);
 }
 
 async function openModifyForm(browser, state, name) {
@@ -310,7 +357,7 @@ async function minimalSearch(browser) {
 // Fetches a deck and checks that it is well-formed XML.
 async function fetchWml(url, file) {
     const response = await fetch(url);
-    checkEqual(response.headers.get("content-type"), "text/vnd.wap.wml", `content type of ${url}`);
+    checkEqual(response.headers.get("content-type"), "text/vnd.wap.wml; charset=UTF-8", `content type of ${url}`);
     const body = await response.text();
     const path = join(OUT_DIR, file);
     writeFileSync(path, body);
@@ -343,6 +390,7 @@ async function wmlDeck(browser) {
 
 const steps = [
     ["open the start page", startPage],
+    ["open the start page at a phone's width", phoneStartPage],
     ["search by a surname and check the rows", searchBySurname],
     ["follow Display and check the information page", display],
     ["follow VCard and check the response", vcard],

@@ -1,0 +1,125 @@
+#include "Clients.h"
+
+#include "Process.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#ifndef QUORLEX_CLIENTS_DIR
+#define QUORLEX_CLIENTS_DIR "tests/clients"
+#endif
+
+namespace quorlex::test {
+namespace {
+
+std::vector<std::string> clientEnvironment() {
+    const char* path = std::getenv("PATH");
+    return {std::string("PATH=") + (path && *path ? path : "/usr/local/bin:/usr/bin:/bin"), "LANG=C.UTF-8"};
+}
+
+// The text in a temporary file for as long as the object lives.
+class TemporaryText {
+public:
+    explicit TemporaryText(const std::string& text) {
+        const char* dir = std::getenv("TMPDIR");
+        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/quorlex-client-XXXXXX";
+        const int fd = mkstemp(pattern.data());
+        if (fd >= 0) {
+            close(fd);
+            path_ = pattern;
+            std::ofstream(path_, std::ios::binary) << text;
+        }
+    }
+    ~TemporaryText() {
+        if (!path_.empty())
+            std::remove(path_.c_str());
+    }
+    TemporaryText(const TemporaryText&) = delete;
+    TemporaryText& operator=(const TemporaryText&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string json(const std::string& text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+const char* readerName(VcardReader reader) { return reader == VcardReader::vobject ? "vobject" : "vcf"; }
+
+std::ostream& operator<<(std::ostream& os, VcardReader reader) { return os << readerName(reader); }
+
+VcardReading readVcards(VcardReader reader, const std::string& text) {
+    const std::string dir = QUORLEX_CLIENTS_DIR;
+    VcardReading reading;
+    if (reader == VcardReader::vcf && !std::ifstream(dir + "/node_modules/vcf/package.json")) {
+        reading.error = "the npm package vcf is missing in " + dir + ": run scripts/setup.sh";
+        return reading;
+    }
+    TemporaryText file(text);
+    ProcessCommand command;
+    if (reader == VcardReader::vobject)
+        command.argv = {"/usr/bin/python3", dir + "/read-vcard.py", file.path()};
+    else
+        command.argv = {"node", dir + "/read-vcard.js", file.path()};
+    command.environment = clientEnvironment();
+    const ProcessResult result = runProcess(command);
+    reading.parsed = result.exitedWith(0);
+    reading.error = result.err;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);)
+        reading.lines.push_back(line);
+    return reading;
+}
+
+std::string property(const std::string& nameAndParameters, std::initializer_list<std::string> components) {
+    std::string line = nameAndParameters + "\t[";
+    bool first = true;
+    for (const std::string& component : components) {
+        line += (first ? "" : ",") + json(component);
+        first = false;
+    }
+    return line + "]";
+}
+
+::testing::AssertionResult wellFormedXml(const std::string& text) {
+    ProcessCommand command;
+    command.argv = {"xmllint", "--noout", "--nonet", "-"};
+    command.environment = clientEnvironment();
+    command.input = text;
+    const ProcessResult result = runProcess(command);
+    if (result.exitedWith(0) && result.err.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not well-formed XML (xmllint " << describeStatus(result) << "):\n"
+                                         << result.err << "--- the text:\n"
+                                         << text;
+}
+
+} // namespace quorlex::test
