@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   g++ cmake make
   libldap-dev libsasl2-dev libcgicc-dev libgtest-dev
+  libicu-dev pkg-config
   slapd ldap-utils
   lighttpd
   chromium chromium-driver
@@ -26,12 +27,15 @@ for package in "${packages[@]}"; do
   fi
 done
 # A node and npm that came with the machine rather than from Debian serve
-# as well.
+# as well, and so does any Java runtime (the markup checker runs on it).
 if command -v node >/dev/null 2>&1; then
   missing=("${missing[@]/nodejs/}")
 fi
 if command -v npm >/dev/null 2>&1; then
   missing=("${missing[@]/npm/}")
+fi
+if ! command -v java >/dev/null 2>&1; then
+  missing+=(default-jre-headless)
 fi
 read -r -a missing <<<"${missing[*]:-}"
 
@@ -45,8 +49,22 @@ install_clients() {
   fi
 }
 
+# The page checkers of the browser tests (an accessibility engine and the
+# markup checker) come from npm into tests/web/checkers, at the versions of
+# its lock file. Their install scripts are not run: the markup checker runs
+# on the machine's own Java.
+checkers="$(dirname "$0")/../tests/web/checkers"
+install_checkers() {
+  if [ ! -f "$checkers/node_modules/axe-core/axe.min.js" ] ||
+     [ ! -f "$checkers/node_modules/vnu-jar/build/dist/vnu.jar" ]; then
+    echo "Installing the page checkers into tests/web/checkers"
+    (cd "$checkers" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null)
+  fi
+}
+
 if [ "${#missing[@]}" -eq 0 ]; then
   install_clients
+  install_checkers
   exit 0
 fi
 
@@ -73,3 +91,4 @@ fi
 trap '[ "$own_policy" -eq 1 ] && rm -f "$policy"' EXIT
 apt-get install -y -qq "${missing[@]}" >/dev/null
 install_clients
+install_checkers
