@@ -140,6 +140,15 @@ void DirectiveTable::displayMapUrl(DomainSettings& s, const ConfigLine& line)
     }
 }
 
+// A URL holds colons of its own: the directive takes the rest of the line.
+void DirectiveTable::styleSheetUrl(DomainSettings& s, const ConfigLine& line)
+{
+    s.StyleSheetUrl = line.value(1);
+    for (std::size_t n = 2; line.has(n); ++n) {
+        s.StyleSheetUrl += ":" + line.value(n);
+    }
+}
+
 const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
 {
     using S = DomainSettings;
@@ -189,6 +198,9 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
         {"LdapPort", "n", &S::LdapPort},
         {"InfoDisplayNumberOfConcatenationAttributes", "n", &S::InfoDisplayNumberOfConcatenationAttributes},
         {"InfoDisplayCommaAfterAttributeNumber", "n", &S::InfoDisplayCommaAfterAttributeNumber},
+        {"ResultPageSize", "n", &S::ResultPageSize},
+        {"ChangeRecordDirectory", "t", &S::ChangeRecordDirectory},
+        {"StyleSheetUrl", "t*", &D::styleSheetUrl},
         {"OrgName", "t|t", &D::orgName},
         {"DefineAddDn", "t", &D::defineAddDn},
         {"DefineAddCn", "t", &D::defineAddCn},

@@ -68,4 +68,5 @@ private:
     static void addAttribute(DomainSettings& s, const config::ConfigLine& line);
     static void field(DomainSettings& s, const config::ConfigLine& line);
     static void displayMapUrl(DomainSettings& s, const config::ConfigLine& line);
+    static void styleSheetUrl(DomainSettings& s, const config::ConfigLine& line);
 };

@@ -78,6 +78,16 @@ public:
     int getInfoDisplayCommaAfterAttributeNumber() const { return InfoDisplayCommaAfterAttributeNumber; }
     bool getAddRuleMIperiod() const { return AddRuleMIperiod; }
 
+    // Read by the Html5 page type only. The site's own stylesheet in place
+    // of the built-in one (empty: the built-in one); the number of entries
+    // on one result page (50 unless a positive number is configured); where
+    // the record of each change waits for its result page (empty: a folder
+    // of the program's user below the temporary folder).
+    const std::string& getStyleSheetUrl() const { return StyleSheetUrl; }
+    int getResultPageSize() const { return ResultPageSize > 0 ? ResultPageSize : kDefaultResultPageSize; }
+    const std::string& getChangeRecordDirectory() const { return ChangeRecordDirectory; }
+    static constexpr int kDefaultResultPageSize = 50;
+
     // Lists of the add form's composition rules.
     const std::string& getDefineAddDn(int position) const { return DefineAddDn[position]; }
     int getDefineAddDnCount() const { return DefineAddDnCount; }
@@ -167,6 +177,9 @@ private:
     int InfoDisplayNumberOfConcatenationAttributes = 0;
     int InfoDisplayCommaAfterAttributeNumber = 0;
     bool AddRuleMIperiod = false;
+    std::string StyleSheetUrl;
+    int ResultPageSize = 0;
+    std::string ChangeRecordDirectory;
 
     std::vector<std::string> DefineAddDn;
     int DefineAddDnCount = 0;

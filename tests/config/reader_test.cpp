@@ -332,3 +332,28 @@ TEST(AddAttributes, LookupsAndValues)
 }
 
 } // namespace
+
+TEST_F(Reader, TheHtml5PageTypesDirectives)
+{
+    DomainSettings unset;
+    ASSERT_EQ(read(kHead + "START:test\n", unset), "");
+    EXPECT_EQ(unset.getStyleSheetUrl(), "");
+    EXPECT_EQ(unset.getResultPageSize(), 50);
+    EXPECT_EQ(unset.getChangeRecordDirectory(), "");
+
+    // The stylesheet's URL keeps the colons of its scheme and port.
+    DomainSettings set;
+    ASSERT_EQ(read(kHead + "START:test\nStyleSheetUrl:https://www.example.org:8443/site.css\nResultPageSize:20\n"
+                           "ChangeRecordDirectory:/var/lib/quorlex/changes\n",
+                   set),
+              "");
+    EXPECT_EQ(set.getStyleSheetUrl(), "https://www.example.org:8443/site.css");
+    EXPECT_EQ(set.getResultPageSize(), 20);
+    EXPECT_EQ(set.getChangeRecordDirectory(), "/var/lib/quorlex/changes");
+
+    for (const char* size : {"0", "-5", "many"}) {
+        DomainSettings s;
+        ASSERT_EQ(read(kHead + "START:test\nResultPageSize:" + size + "\n", s), "");
+        EXPECT_EQ(s.getResultPageSize(), 50) << size;
+    }
+}
