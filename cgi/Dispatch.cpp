@@ -1,36 +1,35 @@
 #include "cgi/Dispatch.h"
 
-#include <cstdio>
+#include <csignal>
 #include <cstring>
-#include <iostream>
 #include <new>
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Actions.h"
-#include "cgi/Globals.h"
+#include "cgi/Handlers.h"
 #include "cgi/PageFrame.h"
-#include "cgi/RequestContext.h"
+#include "cgi/Request.h"
 
 namespace {
 
-using Action = int (*)(const cgicc::FormEntry&);
+using Handler = void (*)(Request&, const cgicc::FormEntry&);
 
-// The action keys in the order in which they are tested.
+// The action keys in the order in which they are tested, each with its
+// handler. A request may carry several: each runs in turn.
 struct ActionKey {
     const char* key;
-    Action run;
+    Handler run;
 };
 
 const ActionKey kActionKeys[] = {
-    {"searchfor", [](const cgicc::FormEntry& e) { return actions.searchEntries(e); }},
-    {"vcard", [](const cgicc::FormEntry& e) { return actions.sendVcard(e); }},
-    {"createupdateform", [](const cgicc::FormEntry& e) { return actions.showModifyForm(e); }},
-    {"info", [](const cgicc::FormEntry& e) { return actions.showInformation(e); }},
-    {"entrydn", [](const cgicc::FormEntry& e) { return actions.updateEntry(e); }},
-    {"adddn", [](const cgicc::FormEntry&) { return actions.addEntry(); }},
-    {"createdeleteform", [](const cgicc::FormEntry& e) { return actions.confirmDeletion(e); }},
-    {"delentry", [](const cgicc::FormEntry& e) { return actions.deleteEntry(e); }},
+    {"searchfor", searchEntries},
+    {"vcard", sendVcard},
+    {"createupdateform", showModifyForm},
+    {"info", showInformation},
+    {"entrydn", updateEntry},
+    {"adddn", addEntry},
+    {"createdeleteform", confirmDeletion},
+    {"delentry", deleteEntry},
 };
 
 bool isVersionOption(int argc, char** argv)
@@ -38,54 +37,73 @@ bool isVersionOption(int argc, char** argv)
     return argc == 2 && std::strncmp(argv[1], "-v", 2) == 0;
 }
 
-void runActions()
+void runHandlers(Request& request)
 {
     bool handled = true;
     for (const ActionKey& action : kActionKeys) {
-        if (const cgicc::FormEntry* entry = givenKey(action.key)) {
-            action.run(*entry);
+        if (const cgicc::FormEntry* entry = request.givenKey(action.key)) {
+            action.run(request, *entry);
             handled = false;
         }
     }
     if (handled) {
-        actions.writePageHeader(settings.getPageType(), "modify database entry.", "modldappasswd");
-        std::cout << cgicc::h1("No data entered of type known by Quorlex") << std::endl;
-        actions.writePageFooter(settings.getPageType());
+        writePageHeader(request, "modify database entry.", "modldappasswd");
+        request.out << cgicc::h1("No data entered of type known by Quorlex") << std::endl;
+        writePageFooter(request);
     }
 }
 
-void serveRequest()
+void serve(Request& request, cgicc::CgiInput& input)
 {
-    const cgicc::FormEntry* domain = givenKey("quorlexdomain");
+    const std::string unreadable = request.readForm(input);
+    if (!unreadable.empty()) {
+        writeErrorPage(request, unreadable);
+        return;
+    }
+    const cgicc::FormEntry* domain = request.givenKey("quorlexdomain");
     if (domain == nullptr) {
-        actions.writeErrorPage("Domain not specified. Error in HTML form.");
+        writeErrorPage(request, "Domain not specified. Error in HTML form.");
         return;
     }
-    currentDomain = domain->getValue();
-    const std::string message = settings.readConfiguration(currentDomain);
+    const std::string message = request.readSettings(domain->getValue());
     if (!message.empty()) {
-        actions.writeErrorPage(message);
+        writeErrorPage(request, message);
         return;
     }
-    runActions();
+    runHandlers(request);
 }
 
 } // namespace
 
-int dispatchRequest(int argc, char** argv)
+int serveRequest(cgicc::CgiInput& input, Response& response)
 {
     frame::resetElementStates();
-    if (isVersionOption(argc, argv)) {
-        std::cout << "Quorlex " << frame::kEditionLabel << " version Linux x86_64: " << frame::kProgramVersion
-                  << std::endl;
-        return 0;
-    }
     try {
-        serveRequest();
+        Request request(response);
+        serve(request, input);
     } catch (const std::bad_alloc&) {
-        std::printf("Out of memory!\n");
-        std::fflush(stdout);
+        response.flush();
+        response.stream() << "Out of memory!\n";
+        response.flush();
         return 1;
     }
+    response.flush();
     return 0;
+}
+
+int runProgram(int argc, char** argv)
+{
+    // A peer that closes its connection while the program writes (the
+    // directory server, the web server) makes that write fail, which the
+    // writer reports; the signal would end the process before any report.
+    std::signal(SIGPIPE, SIG_IGN);
+    Response response(writeToStandardOutput);
+    if (isVersionOption(argc, argv)) {
+        response.stream() << "Quorlex " << frame::kEditionLabel << " version Linux x86_64: "
+                          << frame::kProgramVersion << std::endl;
+        response.flush();
+        return 0;
+    }
+    CgiProcessInput input;
+    return serveRequest(input, response);
 }

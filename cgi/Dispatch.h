@@ -1,5 +1,15 @@
-// The request dispatcher: finds the domain, reads its configuration and
-// runs the action of every action key the request carries.
+// The request dispatcher: reads the form, finds the domain, reads its
+// configuration and runs the handler of every action key the request
+// carries.
 #pragma once
 
-int dispatchRequest(int argc, char** argv);
+#include <cgicc/CgiInput.h>
+
+#include "cgi/Response.h"
+
+// The program's entry: the version line for "-v", otherwise one CGI run.
+int runProgram(int argc, char** argv);
+
+// Serves one request read through the input into the response, which it
+// flushes at the end. Returns the exit status of a CGI run.
+int serveRequest(cgicc::CgiInput& input, Response& response);

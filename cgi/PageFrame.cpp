@@ -7,11 +7,9 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Actions.h"
-#include "cgi/Globals.h"
+#include "cgi/Request.h"
 #include "text/Markup.h"
 
-using std::cout;
 using std::endl;
 
 namespace frame {
@@ -50,43 +48,43 @@ std::string wmlCreditLine() { return std::string("Quorlex \"") + frame::kEdition
 
 // The Content-Type header line with the pages' charset, when there is one:
 // without it browsers guess, and decoded UTF-8 pages as windows-1252.
-void writeContentType(const char* mediaType)
+void writeContentType(const Request& request, const char* mediaType)
 {
-    cout << "Content-Type: " << mediaType;
-    if (!settings.getHtmlCharset().empty()) {
-        cout << "; charset=" << settings.getHtmlCharset();
+    request.out << "Content-Type: " << mediaType;
+    if (!request.settings.getHtmlCharset().empty()) {
+        request.out << "; charset=" << request.settings.getHtmlCharset();
     }
-    cout << endl << endl;
+    request.out << endl << endl;
 }
 
 // HTTP header, document type, html and head openings and the charset line.
-void writeHtmlPreamble()
+void writeHtmlPreamble(const Request& request)
 {
-    writeContentType("text/html");
-    cout << frame::kHtmlDoctype << endl;
-    cout << cgicc::html().set("lang", settings.getHtmlLang()).set("dir", "LTR") << endl;
-    cout << cgicc::head() << endl;
-    cout << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" << settings.getHtmlCharset() << "\">"
+    writeContentType(request, "text/html");
+    request.out << frame::kHtmlDoctype << endl;
+    request.out << cgicc::html().set("lang", request.settings.getHtmlLang()).set("dir", "LTR") << endl;
+    request.out << cgicc::head() << endl;
+    request.out << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset="
+                << request.settings.getHtmlCharset() << "\">" << endl;
+}
+
+void writeBodyOpening(const Request& request)
+{
+    request.out << cgicc::body()
+                .set("bgcolor", request.settings.getBackgroundColor())
+                .set("text", request.settings.getTextColor())
+                .set("link", request.settings.getLinkColor())
+                .set("vlink", request.settings.getVLinkColor())
          << endl;
 }
 
-void writeBodyOpening()
+void writeWmlPreamble(const Request& request, const std::string& cardId, const std::string& cardTitle)
 {
-    cout << cgicc::body()
-                .set("bgcolor", settings.getBackgroundColor())
-                .set("text", settings.getTextColor())
-                .set("link", settings.getLinkColor())
-                .set("vlink", settings.getVLinkColor())
-         << endl;
-}
-
-void writeWmlPreamble(const std::string& cardId, const std::string& cardTitle)
-{
-    writeContentType("text/vnd.wap.wml");
-    cout << "<?xml version=\"1.0\"?>" << endl;
-    cout << frame::kWmlDoctype << endl;
-    cout << "<wml>" << endl;
-    cout << "<card id=\"" << cardId << "\" title=\"" << cardTitle << "\" newcontext=\"true\">" << endl;
+    writeContentType(request, "text/vnd.wap.wml");
+    request.out << "<?xml version=\"1.0\"?>" << endl;
+    request.out << frame::kWmlDoctype << endl;
+    request.out << "<wml>" << endl;
+    request.out << "<card id=\"" << cardId << "\" title=\"" << cardTitle << "\" newcontext=\"true\">" << endl;
 }
 
 // The error message without its HTML markup, for the decks and the plain
@@ -130,67 +128,67 @@ std::string withoutReferences(std::string text)
 
 } // namespace
 
-int Actions::writePageHeader(const std::string& pageType, const std::string& title, const std::string& pageId)
+void writePageHeader(const Request& request, const std::string& title, const std::string& pageId)
 {
+    const std::string& pageType = request.settings.getPageType();
     const bool extra = pageType == "HtmlExtra";
     if (frame::isHtmlPageType(pageType)) {
-        writeHtmlPreamble();
+        writeHtmlPreamble(request);
     } else if (pageType == "WmlMinimal") {
-        writeWmlPreamble(pageId, title);
-        cout << "<p>" << wmlCreditLine() << "</p>" << endl;
-        return 0;
+        writeWmlPreamble(request, pageId, title);
+        request.out << "<p>" << wmlCreditLine() << "</p>" << endl;
+        return;
     } else {
-        cout << "Content-Type: text/plain" << endl << endl;
-        cout << "No PageType specified in Quorlex configuration file!" << endl;
-        return 0;
+        request.out << "Content-Type: text/plain" << endl << endl;
+        request.out << "No PageType specified in Quorlex configuration file!" << endl;
+        return;
     }
-    cout << cgicc::title() << (extra ? settings.getOrgName() + ": " + title : settings.getOrgName())
-         << cgicc::title() << endl;
-    cout << cgicc::meta().set("name", "author").set("content", "Quorlex LDAP cgi interface - Tovarin") << endl;
-    cout << cgicc::head() << endl;
-    writeBodyOpening();
+    request.out << cgicc::title()
+                << (extra ? request.settings.getOrgName() + ": " + title : request.settings.getOrgName())
+                << cgicc::title() << endl;
+    request.out << cgicc::meta().set("name", "author").set("content", "Quorlex LDAP cgi interface - Tovarin") << endl;
+    request.out << cgicc::head() << endl;
+    writeBodyOpening(request);
     if (extra) {
-        cout << cgicc::h1(htmlCreditLine()) << cgicc::p() << endl;
-        cout << "For more information see the <a href=\"" << frame::kHomePage << "\">Quorlex home page</a> [<a href=\""
-             << frame::kLicensePage << "\">license</a>]";
-        cout << cgicc::p() << cgicc::hr() << cgicc::p();
+        request.out << cgicc::h1(htmlCreditLine()) << cgicc::p() << endl;
+        request.out << "For more information see the <a href=\"" << frame::kHomePage
+                    << "\">Quorlex home page</a> [<a href=\"" << frame::kLicensePage << "\">license</a>]";
+        request.out << cgicc::p() << cgicc::hr() << cgicc::p();
     } else {
-        cout << htmlCreditLine() << cgicc::p() << endl;
+        request.out << htmlCreditLine() << cgicc::p() << endl;
     }
-    return 0;
 }
 
-int Actions::writePageFooter(const std::string& pageType)
+void writePageFooter(const Request& request)
 {
+    const std::string& pageType = request.settings.getPageType();
     if (frame::isHtmlPageType(pageType)) {
-        cout << cgicc::body() << cgicc::html();
+        request.out << cgicc::body() << cgicc::html();
     } else if (pageType == "WmlMinimal") {
-        cout << "</card>" << endl << "</wml>" << endl;
+        request.out << "</card>" << endl << "</wml>" << endl;
     }
-    return 0;
 }
 
-int Actions::writeErrorPage(const std::string& message)
+void writeErrorPage(const Request& request, const std::string& message)
 {
-    const std::string& pageType = settings.getPageType();
+    const std::string& pageType = request.settings.getPageType();
     std::cerr << "quorlex: " << withoutReferences(withoutTags(message)) << std::endl;
     if (frame::isHtmlPageType(pageType)) {
-        writeHtmlPreamble();
-        cout << cgicc::title() << "Quorlex configuration ERROR!" << cgicc::title() << endl;
-        cout << cgicc::meta().set("name", "author").set("content", "Tovarin") << endl;
-        cout << cgicc::head() << endl;
-        writeBodyOpening();
-        cout << cgicc::h1("Quorlex configuration ERROR!") << endl;
-        cout << "Message: " << message << endl;
-        cout << cgicc::body() << cgicc::html();
+        writeHtmlPreamble(request);
+        request.out << cgicc::title() << "Quorlex configuration ERROR!" << cgicc::title() << endl;
+        request.out << cgicc::meta().set("name", "author").set("content", "Tovarin") << endl;
+        request.out << cgicc::head() << endl;
+        writeBodyOpening(request);
+        request.out << cgicc::h1("Quorlex configuration ERROR!") << endl;
+        request.out << "Message: " << message << endl;
+        request.out << cgicc::body() << cgicc::html();
     } else if (pageType == "WmlMinimal") {
-        writeWmlPreamble("error", "Quorlex configuration ERROR!");
-        cout << "<p>Message: " << withoutTags(message) << "</p>" << endl;
-        cout << "</card>" << endl << "</wml>" << endl;
+        writeWmlPreamble(request, "error", "Quorlex configuration ERROR!");
+        request.out << "<p>Message: " << withoutTags(message) << "</p>" << endl;
+        request.out << "</card>" << endl << "</wml>" << endl;
     } else {
-        cout << "Content-Type: text/plain" << endl << endl;
-        cout << "Quorlex configuration ERROR!" << endl;
-        cout << "Message: " << withoutReferences(withoutTags(message)) << endl;
+        request.out << "Content-Type: text/plain" << endl << endl;
+        request.out << "Quorlex configuration ERROR!" << endl;
+        request.out << "Message: " << withoutReferences(withoutTags(message)) << endl;
     }
-    return 0;
 }

@@ -1,7 +1,11 @@
-// Fixed texts of the page frame, shared with the version line.
+// The page frame: the HTTP header and preamble, the footer and the error
+// page of each page type, and the fixed texts they share with the version
+// line.
 #pragma once
 
 #include <string>
+
+class Request;
 
 namespace frame {
 
@@ -25,3 +29,10 @@ void resetElementStates();
 bool isHtmlPageType(const std::string& pageType);
 
 } // namespace frame
+
+// Header and preamble of the page, its title and id (the card of a deck).
+void writePageHeader(const Request& request, const std::string& title, const std::string& pageId);
+void writePageFooter(const Request& request);
+// A whole page that reports the message; the message also goes to the
+// error log, without its markup.
+void writeErrorPage(const Request& request, const std::string& message);

@@ -16,7 +16,8 @@ void ServerUrl::compute()
     const servent* service = getservbyport(htons(static_cast<uint16_t>(port)), nullptr);
     // Only web schemes stand without a port: a service such as "http-alt"
     // is no scheme a browser could follow.
-    if (service != nullptr && (std::strcmp(service->s_name, "http") == 0 || std::strcmp(service->s_name, "https") == 0)) {
+    if (service != nullptr &&
+        (std::strcmp(service->s_name, "http") == 0 || std::strcmp(service->s_name, "https") == 0)) {
         scheme = service->s_name;
         url = scheme + "://" + settings.getWebServer();
     } else {

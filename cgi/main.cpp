@@ -2,4 +2,4 @@
 
 #include "cgi/Dispatch.h"
 
-int main(int argc, char** argv) { return dispatchRequest(argc, argv); }
+int main(int argc, char** argv) { return runProgram(argc, argv); }

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "cgi/Globals.h"
 #include "text/Markup.h"
 #include "config/DirectiveTable.h"
 #include "config/DomainSettings.h"
@@ -268,22 +267,21 @@ void DomainSettings::applyFileDefaults()
     }
 }
 
-void DomainSettings::applyEndDefaults()
+void DomainSettings::applyEndDefaults(const ServerIdentity& server)
 {
     applyFileDefaults();
-    const cgicc::CgiEnvironment& environment = formData.getEnvironment();
     if (WebServer.empty()) {
-        WebServer = environment.getServerName();
+        WebServer = server.name;
     }
     if (WebServer.empty()) {
         WebServer = "127.0.0.1";
     }
     if (WebServerPort == 0) {
-        WebServerPort = static_cast<int>(environment.getServerPort());
+        WebServerPort = server.port;
     }
 }
 
-std::string DomainSettings::readConfiguration(const std::string& domainName)
+std::string DomainSettings::readConfiguration(const std::string& domainName, const ServerIdentity& server)
 {
     const std::string path = configurationPath();
     static const char* const unreadable = "File SYS_CONFIG_FILE could not be opened";
@@ -319,7 +317,7 @@ std::string DomainSettings::readConfiguration(const std::string& domainName)
     if (file.bad()) {
         return unreadable;
     }
-    applyEndDefaults();
+    applyEndDefaults(server);
     if (!found) {
         return "ERROR: No domain defined for " + markup::text(domainName) + " in <TT>" + path + "</TT>.";
     }

@@ -1,6 +1,6 @@
 // Everything the configuration file says about the one domain a request
-// names. One global instance is filled once per request by
-// readConfiguration and read by every action afterwards.
+// names. Each request fills its own by readConfiguration; every handler
+// reads it afterwards.
 #pragma once
 
 #include <string>
@@ -9,13 +9,20 @@
 #include "config/MapSettings.h"
 #include "config/Records.h"
 
+// What the web server says about itself (SERVER_NAME, SERVER_PORT): the
+// defaults of WebServer and WebServerPort.
+struct ServerIdentity {
+    std::string name;
+    int port = 0;
+};
+
 class DomainSettings {
 public:
     DomainSettings() = default;
 
     // Reads the configuration file for the named domain. Returns an empty
     // string on success, otherwise the message for the error page.
-    std::string readConfiguration(const std::string& domainName);
+    std::string readConfiguration(const std::string& domainName, const ServerIdentity& server = {});
 
     // The end defaults that do not depend on the request (all but the web
     // server's), for a reader of the file outside a request.
@@ -127,7 +134,7 @@ public:
 
 private:
     friend struct DirectiveTable;
-    void applyEndDefaults();
+    void applyEndDefaults(const ServerIdentity& server);
 
     std::string OrgName;
     std::string OrgLogo;

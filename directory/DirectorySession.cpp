@@ -5,15 +5,14 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Globals.h"
+#include "cgi/Request.h"
 #include "cgi/PageFrame.h"
 #include "directory/SaslPlugins.h"
 
-using std::cout;
 using std::endl;
 
-DirectorySession::DirectorySession(SessionAction action, std::string server)
-    : action(action), server(std::move(server))
+DirectorySession::DirectorySession(const Request& request, SessionAction action, std::string server)
+    : request(request), action(action), server(std::move(server))
 {
 }
 
@@ -29,28 +28,28 @@ void DirectorySession::close()
 
 bool DirectorySession::longReports() const
 {
-    const std::string& pageType = settings.getPageType();
+    const std::string& pageType = request.settings.getPageType();
     return action == SessionAction::Search ? pageType == "HtmlExtra" : frame::isHtmlPageType(pageType);
 }
 
 bool DirectorySession::shortReports() const
 {
-    return action == SessionAction::Search && settings.getPageType() == "HtmlMinimal";
+    return action == SessionAction::Search && request.settings.getPageType() == "HtmlMinimal";
 }
 
 void DirectorySession::writeWebmasterNotice(const char* closing) const
 {
-    cout << "Please notify <a href=\"mailto:" << settings.getTechContact() << "\">webmaster" << closing
+    request.out << "Please notify <a href=\"mailto:" << request.settings.getTechContact() << "\">webmaster" << closing
          << cgicc::p() << endl;
 }
 
 void DirectorySession::reportConnectionFailure() const
 {
     if (longReports()) {
-        cout << "ERROR: Unable to open a connection to LDAP server " << server << cgicc::p() << endl;
+        request.out << "ERROR: Unable to open a connection to LDAP server " << server << cgicc::p() << endl;
         writeWebmasterNotice(action == SessionAction::Addition ? "</A>" : "</a>");
     } else if (shortReports()) {
-        cout << "Can't connect to: " << server << endl;
+        request.out << "Can't connect to: " << server << endl;
     }
     std::perror("ldap_init");
 }
@@ -59,7 +58,7 @@ void DirectorySession::reportConnectionFailure() const
 void DirectorySession::reportOptionFailure(const char* option) const
 {
     if (longReports() || shortReports()) {
-        cout << "ERROR: Unable to set " << option << cgicc::p() << endl;
+        request.out << "ERROR: Unable to set " << option << cgicc::p() << endl;
         writeWebmasterNotice("</a>");
     }
     std::perror("ldap_init");
@@ -68,23 +67,23 @@ void DirectorySession::reportOptionFailure(const char* option) const
 void DirectorySession::reportBindFailure(int result) const
 {
     if (longReports()) {
-        cout << "Unable to bind with LDAP server " << server << cgicc::p() << endl;
+        request.out << "Unable to bind with LDAP server " << server << cgicc::p() << endl;
         writeWebmasterNotice("</a>");
         if (result == LDAP_INVALID_CREDENTIALS) {
-            cout << " Bind password incorrect. " << endl;
+            request.out << " Bind password incorrect. " << endl;
         } else if (result == LDAP_INAPPROPRIATE_AUTH) {
-            cout << " No bind password to check. " << endl;
+            request.out << " No bind password to check. " << endl;
         }
         if (action == SessionAction::Update || action == SessionAction::Addition) {
-            cout << ldap_err2string(result) << endl;
+            request.out << ldap_err2string(result) << endl;
         }
     } else if (shortReports()) {
         if (result == LDAP_INVALID_CREDENTIALS) {
-            cout << "Password incorrect." << endl;
+            request.out << "Password incorrect." << endl;
         } else if (result == LDAP_INAPPROPRIATE_AUTH) {
-            cout << "No password." << endl;
+            request.out << "No password." << endl;
         } else {
-            cout << "Unable to bind to server " << server << endl;
+            request.out << "Unable to bind to server " << server << endl;
         }
     }
     ldap_perror(ldap, "ldap_bind");
@@ -94,7 +93,7 @@ bool DirectorySession::connect()
 {
     close();
     directory::skipSaslPlugins();
-    ldap = ldap_init(server.c_str(), settings.getLdapPort());
+    ldap = ldap_init(server.c_str(), request.settings.getLdapPort());
     if (ldap == nullptr) {
         reportConnectionFailure();
         return false;

@@ -7,13 +7,16 @@
 
 #include "directory/Ldap.h"
 
+class Request;
+
 // The action a session serves; it decides the session options and which
 // failure reports reach the page.
 enum class SessionAction { Search, Update, Addition, Deletion };
 
 class DirectorySession {
 public:
-    DirectorySession(SessionAction action, std::string server);
+    // The session writes its failure reports into the request's page.
+    DirectorySession(const Request& request, SessionAction action, std::string server);
     ~DirectorySession();
     DirectorySession(const DirectorySession&) = delete;
     DirectorySession& operator=(const DirectorySession&) = delete;
@@ -41,6 +44,7 @@ private:
     void reportOptionFailure(const char* option) const;
     void reportBindFailure(int result) const;
 
+    const Request& request;
     SessionAction action;
     std::string server;
     LDAP* ldap = nullptr;

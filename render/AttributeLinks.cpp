@@ -1,10 +1,10 @@
 // Attribute links: web links, images, WAP telephony, directory and mail links.
 
+#include "cgi/Request.h"
 #include "render/AttributeLinks.h"
 
 #include <iostream>
 
-#include "cgi/Globals.h"
 #include "text/Markup.h"
 #include "text/UrlCoding.h"
 #include "render/EntryValues.h"
@@ -17,19 +17,19 @@ std::string linkTarget(bool httpPrefix, const std::string& prefix, const std::st
     return (httpPrefix ? "http://" : "") + prefix + markup::attr(value);
 }
 
-void writeUrlLink(const UrlAttribute& record, const std::string& value)
+void writeUrlLink(const Request& request, const UrlAttribute& record, const std::string& value)
 {
-    std::cout << "<a href=\"" << linkTarget(record.httpPrefix, record.targetPrefix, value) << "\">"
+    request.out << "<a href=\"" << linkTarget(record.httpPrefix, record.targetPrefix, value) << "\">"
               << record.linkText << "</a>";
 }
 
-void writeImage(const ImgAttribute& record, const std::string& value)
+void writeImage(const Request& request, const ImgAttribute& record, const std::string& value)
 {
-    std::cout << "<img src=\"" << linkTarget(record.httpPrefix, record.sourcePrefix, value) << "\"";
+    request.out << "<img src=\"" << linkTarget(record.httpPrefix, record.sourcePrefix, value) << "\"";
     if (!record.altText.empty()) {
-        std::cout << " alt=\"" << record.altText << "\"";
+        request.out << " alt=\"" << record.altText << "\"";
     }
-    std::cout << ">";
+    request.out << ">";
 }
 
 // The name of a phone book entry: the two parts separated by a blank,
@@ -46,32 +46,32 @@ std::string phoneBookName(const std::string& first, const std::string& second)
 
 } // namespace
 
-void writeAttributeValue(const std::string& fieldAttribute, const std::string& value)
+void writeAttributeValue(const Request& request, const std::string& fieldAttribute, const std::string& value)
 {
-    const int url = settings.findUrlAttribute(fieldAttribute);
-    const int img = url < 0 ? settings.findImgAttribute(fieldAttribute) : -1;
+    const int url = request.settings.findUrlAttribute(fieldAttribute);
+    const int img = url < 0 ? request.settings.findImgAttribute(fieldAttribute) : -1;
     if ((url < 0 && img < 0) || markup::isScriptTarget(value)) {
-        std::cout << markup::text(value);
+        request.out << markup::text(value);
     } else if (url >= 0) {
-        writeUrlLink(settings.urlAttribute(url), value);
+        writeUrlLink(request, request.settings.urlAttribute(url), value);
     } else {
-        writeImage(settings.imgAttribute(img), value);
+        writeImage(request, request.settings.imgAttribute(img), value);
     }
 }
 
-void writeWtaiLinks(const WtaiAttribute& record, const std::string& value, const std::string& position2,
-                    const std::string& position3, bool informationPage)
+void writeWtaiLinks(const Request& request, const WtaiAttribute& record, const std::string& value,
+                    const std::string& position2, const std::string& position3, bool informationPage)
 {
     const std::string digits = markup::attr(phoneDigits(value));
     if (record.dial) {
-        std::cout << " [<a href=\"wtai://wp/mc;" << digits << "\"";
+        request.out << " [<a href=\"wtai://wp/mc;" << digits << "\"";
         if (informationPage && record.dialTitle) {
-            std::cout << " title=\"\"";
+            request.out << " title=\"\"";
         }
-        std::cout << ">Dial</a>]";
+        request.out << ">Dial</a>]";
     }
     if (record.addToPhonebook) {
-        std::cout << " [<a href=\"wtai://wp/ap;" << digits << ";" << phoneBookName(position2, position3)
+        request.out << " [<a href=\"wtai://wp/ap;" << digits << ";" << phoneBookName(position2, position3)
                   << "\">Add</a>]";
     }
 }
@@ -88,9 +88,9 @@ std::string phoneDigits(const std::string& text)
     return digits;
 }
 
-std::string directoryLinkOpening(const std::string& dn)
+std::string directoryLinkOpening(const Request& request, const std::string& dn)
 {
-    return "<a href=\"ldap://" + settings.getLdapServer() + "/" + markup::attr(dn) + "\">";
+    return "<a href=\"ldap://" + request.settings.getLdapServer() + "/" + markup::attr(dn) + "\">";
 }
 
 std::string mailLink(const std::string& value)
@@ -98,13 +98,14 @@ std::string mailLink(const std::string& value)
     return "<a href=\"mailto:" + markup::attr(value) + "\">" + markup::text(value) + "</a>";
 }
 
-void writeFieldValue(const CollectedEntry& entry, int position, bool informationPage)
+void writeFieldValue(const Request& request, const CollectedEntry& entry, int position, bool informationPage)
 {
-    const std::string& attribute = settings.field(position).attribute;
+    const std::string& attribute = request.settings.field(position).attribute;
     const std::string& value = entry.at(position).value;
-    writeAttributeValue(attribute, value);
-    const int wtai = settings.findWtaiAttribute(attribute);
+    writeAttributeValue(request, attribute, value);
+    const int wtai = request.settings.findWtaiAttribute(attribute);
     if (wtai >= 0) {
-        writeWtaiLinks(settings.wtaiAttribute(wtai), value, entry.at(2).value, entry.at(3).value, informationPage);
+        writeWtaiLinks(request, request.settings.wtaiAttribute(wtai), value, entry.at(2).value, entry.at(3).value,
+                       informationPage);
     }
 }

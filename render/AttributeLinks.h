@@ -8,6 +8,7 @@
 
 #include "config/Records.h"
 
+class Request;
 struct CollectedEntry;
 
 // Writes one displayable value of the field's attribute: as the link of the
@@ -15,14 +16,14 @@ struct CollectedEntry;
 // first ImgAttribute, else as text. Names match exactly, letter case
 // included. A value that would make a script target (javascript:,
 // vbscript:, data:) is written as text in place of the link or image.
-void writeAttributeValue(const std::string& fieldAttribute, const std::string& value);
+void writeAttributeValue(const Request& request, const std::string& fieldAttribute, const std::string& value);
 
 // Writes the Dial and Add links of a telephone value. position2 and
 // position3 are the entry's values at field positions 2 and 3 (empty when
 // the domain lacks them), written back to back into the Add target. The
 // information page gives the Dial link its empty title when the record
 // asks for one.
-void writeWtaiLinks(const WtaiAttribute& record, const std::string& value, const std::string& position2,
+void writeWtaiLinks(const Request& request, const WtaiAttribute& record, const std::string& value, const std::string& position2,
                     const std::string& position3, bool informationPage);
 
 // The text without "-", "(", ")" and blanks; nothing else is removed.
@@ -30,7 +31,7 @@ std::string phoneDigits(const std::string& text);
 
 // "<a href=\"ldap://server/dn\">" around the name heading of a result row:
 // LdapServer as configured, the DN escaped, neither URL-encoded.
-std::string directoryLinkOpening(const std::string& dn);
+std::string directoryLinkOpening(const Request& request, const std::string& dn);
 inline const char* const kDirectoryLinkClosing = "</a>";
 
 // "<a href=\"mailto:value\">value</a>", the value escaped in both places.
@@ -39,4 +40,4 @@ std::string mailLink(const std::string& value);
 // The entry's value at a field position through the value writer, followed
 // by the telephony links when a WtaiAttribute applies to the field; the
 // information page writes them in its own form.
-void writeFieldValue(const CollectedEntry& entry, int position, bool informationPage);
+void writeFieldValue(const Request& request, const CollectedEntry& entry, int position, bool informationPage);

@@ -3,16 +3,17 @@
 
 #include <iostream>
 
-#include "cgi/Actions.h"
-#include "cgi/Globals.h"
+#include "render/EntryRenderer.h"
+
+#include "cgi/Request.h"
 #include "render/OutputPasses.h"
 
 namespace {
 
-void checkNameHeadingCount()
+void checkNameHeadingCount(const Request& request)
 {
-    if (settings.getInfoDisplayNumberOfConcatenationAttributes() > settings.getFieldCount()) {
-        std::cout << "Quorlex configuration error in quorlex.conf!! " << "<p>"
+    if (request.settings.getInfoDisplayNumberOfConcatenationAttributes() > request.settings.getFieldCount()) {
+        request.out << "Quorlex configuration error in quorlex.conf!! " << "<p>"
                   << "The directive InfoDisplayNumberOfConcatenationAttributes is greater that the number of "
                      "fields defined"
                   << std::endl;
@@ -21,10 +22,10 @@ void checkNameHeadingCount()
 
 } // namespace
 
-int Actions::renderEntry(RenderMode mode, LDAP* session, LDAPMessage* message)
+int renderEntry(const Request& request, RenderMode mode, LDAP* session, LDAPMessage* message)
 {
-    checkNameHeadingCount();
-    const CollectedEntry entry = collectEntry(session, message, mode);
+    checkNameHeadingCount(request);
+    const CollectedEntry entry = collectEntry(request, session, message, mode);
     if (entry.dropped) {
         return -1;
     }
@@ -32,10 +33,10 @@ int Actions::renderEntry(RenderMode mode, LDAP* session, LDAPMessage* message)
         return 0;
     }
     switch (mode) {
-    case RenderMode::ResultRow: writeResultRow(entry); break;
-    case RenderMode::Vcard: writeVcard(entry); break;
-    case RenderMode::ModifyForm: writeModifyForm(entry); break;
-    case RenderMode::FullInfo: writeInformationBlock(entry); break;
+    case RenderMode::ResultRow: writeResultRow(request, entry); break;
+    case RenderMode::Vcard: writeVcard(request, entry); break;
+    case RenderMode::ModifyForm: writeModifyForm(request, entry); break;
+    case RenderMode::FullInfo: writeInformationBlock(request, entry); break;
     }
     return 0;
 }

@@ -1,10 +1,10 @@
+#include "cgi/Request.h"
 #include "render/EntryValues.h"
 
 #include <strings.h>
 
 #include <functional>
 
-#include "cgi/Globals.h"
 #include "text/Markup.h"
 #include "text/PlainText.h"
 
@@ -33,10 +33,10 @@ bool selectedForMode(const FieldDefinition& field, RenderMode mode)
     return false;
 }
 
-int positionFor(const char* attributeName, const CollectionRules& rules)
+int positionFor(const Request& request, const char* attributeName, const CollectionRules& rules)
 {
-    for (int j = 0; j < settings.getFieldCount(); ++j) {
-        const FieldDefinition& field = settings.field(j);
+    for (int j = 0; j < request.settings.getFieldCount(); ++j) {
+        const FieldDefinition& field = request.settings.field(j);
         if (rules.selected(field) && strcasecmp(field.attribute.c_str(), attributeName) == 0) {
             return j;
         }
@@ -44,25 +44,25 @@ int positionFor(const char* attributeName, const CollectionRules& rules)
     return -1;
 }
 
-bool isIgnored(const berval& value)
+bool isIgnored(const Request& request, const berval& value)
 {
-    const std::string& ignore = settings.getIgnoreType();
+    const std::string& ignore = request.settings.getIgnoreType();
     return !ignore.empty() && value.bv_val != nullptr && ignore.size() == value.bv_len &&
            strncasecmp(ignore.c_str(), value.bv_val, value.bv_len) == 0;
 }
 
 // Takes the values of one attribute; false when the entry is to be dropped.
-bool collectAttribute(LDAP* session, LDAPMessage* message, const char* name, const CollectionRules& rules,
-                      CollectedEntry& entry)
+bool collectAttribute(const Request& request, LDAP* session, LDAPMessage* message, const char* name,
+                      const CollectionRules& rules, CollectedEntry& entry)
 {
     ValueArray values(ldap_get_values_len(session, message, name));
     if (!values) {
         return true;
     }
-    const int position = positionFor(name, rules);
+    const int position = positionFor(request, name, rules);
     for (berval** v = values.get(); *v != nullptr; ++v) {
         const berval& value = **v;
-        if (isIgnored(value)) {
+        if (isIgnored(request, value)) {
             if (rules.ignore == IgnoreRule::DropEntry) {
                 return false;
             }
@@ -78,16 +78,16 @@ bool collectAttribute(LDAP* session, LDAPMessage* message, const char* name, con
             field.values.push_back({field.value, plain});
         }
         if (rules.feedMap && plain) {
-            entry.address.feed(settings.map(), name, value.bv_val);
+            entry.address.feed(request.settings.map(), name, value.bv_val);
         }
     }
     return true;
 }
 
-CollectedEntry collect(LDAP* session, LDAPMessage* message, const CollectionRules& rules)
+CollectedEntry collect(const Request& request, LDAP* session, LDAPMessage* message, const CollectionRules& rules)
 {
     CollectedEntry entry;
-    entry.values.resize(static_cast<std::size_t>(settings.getFieldCount()));
+    entry.values.resize(static_cast<std::size_t>(request.settings.getFieldCount()));
     if (ldap_msgtype(message) != LDAP_RES_SEARCH_ENTRY) {
         return entry;
     }
@@ -98,7 +98,7 @@ CollectedEntry collect(LDAP* session, LDAPMessage* message, const CollectionRule
     LdapText name(ldap_first_attribute(session, message, &rawCursor));
     const AttributeCursor cursor(rawCursor);
     for (; name; name.reset(ldap_next_attribute(session, message, cursor.get()))) {
-        if (!collectAttribute(session, message, name.get(), rules, entry)) {
+        if (!collectAttribute(request, session, message, name.get(), rules, entry)) {
             entry.dropped = true;
             break;
         }
@@ -128,24 +128,24 @@ const FieldValue& CollectedEntry::at(int position) const
     return values[static_cast<std::size_t>(position)];
 }
 
-CollectedEntry collectEntry(LDAP* session, LDAPMessage* message, RenderMode mode)
+CollectedEntry collectEntry(const Request& request, LDAP* session, LDAPMessage* message, RenderMode mode)
 {
     const CollectionRules rules{[mode](const FieldDefinition& f) { return selectedForMode(f, mode); },
-                                IgnoreRule::DropEntry, settings.getDisplayMapURL(), true};
-    return collect(session, message, rules);
+                                IgnoreRule::DropEntry, request.settings.getDisplayMapURL(), true};
+    return collect(request, session, message, rules);
 }
 
-CollectedEntry collectTriggerData(LDAP* session, LDAPMessage* message)
+CollectedEntry collectTriggerData(const Request& request, LDAP* session, LDAPMessage* message)
 {
     const CollectionRules rules{[](const FieldDefinition& f) { return f.triggerData; }, IgnoreRule::SkipAttribute,
                                 false, false};
-    return collect(session, message, rules);
+    return collect(request, session, message, rules);
 }
 
-std::string nameHeading(const CollectedEntry& entry, RenderMode mode)
+std::string nameHeading(const Request& request, const CollectedEntry& entry, RenderMode mode)
 {
-    const int count = settings.getInfoDisplayNumberOfConcatenationAttributes();
-    const int comma = settings.getInfoDisplayCommaAfterAttributeNumber();
+    const int count = request.settings.getInfoDisplayNumberOfConcatenationAttributes();
+    const int comma = request.settings.getInfoDisplayCommaAfterAttributeNumber();
     std::string heading;
     if (count == 0) {
         if (mode == RenderMode::ResultRow && entry.at(1).displayable) {

@@ -5,109 +5,107 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Actions.h"
-#include "cgi/Globals.h"
+#include "cgi/Request.h"
+#include "search/Listing.h"
+#include "cgi/Handlers.h"
 #include "cgi/PageFrame.h"
 #include "cgi/ServerUrl.h"
 #include "render/AttributeLinks.h"
 #include "render/OutputPasses.h"
 #include "directory/LdapEscape.h"
 
-using std::cout;
 using std::endl;
 
 namespace {
 
-bool isHtmlExtra() { return settings.getPageType() == "HtmlExtra"; }
+bool isHtmlExtra(const Request& request) { return request.settings.getPageType() == "HtmlExtra"; }
 
 // The value cell's content: the value through the value writer, followed by
 // the telephony links when a WtaiAttribute applies. A value that cannot be
 // shown as text leaves the cell empty; mail values are written as text.
-void writeInformationValue(const CollectedEntry& entry, int position)
+void writeInformationValue(const Request& request, const CollectedEntry& entry, int position)
 {
     const FieldValue& field = entry.at(position);
     if (!field.displayable) {
         return;
     }
-    writeFieldValue(entry, position, true);
+    writeFieldValue(request, entry, position, true);
 }
 
-void writeInformationRow(const CollectedEntry& entry, int position, bool extra)
+void writeInformationRow(const Request& request, const CollectedEntry& entry, int position, bool extra)
 {
     if (extra) {
-        cout << cgicc::tr() << cgicc::td().set("bgcolor", "silver");
+        request.out << cgicc::tr() << cgicc::td().set("bgcolor", "silver");
     }
-    cout << settings.field(position).label << ":";
+    request.out << request.settings.field(position).label << ":";
     if (extra) {
-        cout << cgicc::td() << cgicc::td();
+        request.out << cgicc::td() << cgicc::td();
     } else {
-        cout << "<br/>" << endl;
+        request.out << "<br/>" << endl;
     }
-    writeInformationValue(entry, position);
+    writeInformationValue(request, entry, position);
     if (extra) {
-        cout << cgicc::td() << cgicc::tr() << endl;
+        request.out << cgicc::td() << cgicc::tr() << endl;
     } else {
-        cout << "<br/>" << endl;
-    }
-}
-
-void writeBlockOpening(const CollectedEntry& entry, bool extra)
-{
-    if (extra) {
-        cout << cgicc::h3();
-    }
-    cout << nameHeading(entry, RenderMode::FullInfo);
-    if (extra) {
-        cout << cgicc::h3() << "<dl><dd>" << endl << "<font size=-1>" << endl;
-        cout << cgicc::table().set("cellspacing", "2").set("cellpadding", "2") << endl;
-    } else {
-        cout << "<br/>" << endl;
+        request.out << "<br/>" << endl;
     }
 }
 
-void writeBlockClosing(bool extra)
+void writeBlockOpening(const Request& request, const CollectedEntry& entry, bool extra)
 {
     if (extra) {
-        cout << cgicc::table() << endl;
-        cout << cgicc::p() << "</font>" << endl << "</dl>" << endl;
+        request.out << cgicc::h3();
+    }
+    request.out << nameHeading(request, entry, RenderMode::FullInfo);
+    if (extra) {
+        request.out << cgicc::h3() << "<dl><dd>" << endl << "<font size=-1>" << endl;
+        request.out << cgicc::table().set("cellspacing", "2").set("cellpadding", "2") << endl;
     } else {
-        cout << "<br/>" << endl;
+        request.out << "<br/>" << endl;
     }
 }
 
-void writeReturnLink()
+void writeBlockClosing(const Request& request, bool extra)
 {
-    const std::string& returnLink = settings.getUrlReturnLink();
-    if (returnLink.empty() || !frame::isHtmlPageType(settings.getPageType())) {
+    if (extra) {
+        request.out << cgicc::table() << endl;
+        request.out << cgicc::p() << "</font>" << endl << "</dl>" << endl;
+    } else {
+        request.out << "<br/>" << endl;
+    }
+}
+
+void writeReturnLink(const Request& request)
+{
+    const std::string& returnLink = request.settings.getUrlReturnLink();
+    if (returnLink.empty() || !frame::isHtmlPageType(request.settings.getPageType())) {
         return;
     }
-    cout << cgicc::br() << "<a href=\"" << ServerUrl(settings).build() << "/" << returnLink << "\">Return</A>"
-         << cgicc::br();
+    request.out << cgicc::br() << "<a href=\"" << ServerUrl(request.settings).build() << "/" << returnLink
+                << "\">Return</A>" << cgicc::br();
 }
 
 } // namespace
 
-void writeInformationBlock(const CollectedEntry& entry)
+void writeInformationBlock(const Request& request, const CollectedEntry& entry)
 {
-    const bool extra = isHtmlExtra();
-    writeBlockOpening(entry, extra);
-    for (int j = 0; j < settings.getFieldCount(); ++j) {
-        if (settings.field(j).inInformation) {
-            writeInformationRow(entry, j, extra);
+    const bool extra = isHtmlExtra(request);
+    writeBlockOpening(request, entry, extra);
+    for (int j = 0; j < request.settings.getFieldCount(); ++j) {
+        if (request.settings.field(j).inInformation) {
+            writeInformationRow(request, entry, j, extra);
         }
     }
-    writeBlockClosing(extra);
+    writeBlockClosing(request, extra);
 }
 
-int Actions::showInformation(const cgicc::FormEntry& info)
+void showInformation(Request& request, const cgicc::FormEntry& info)
 {
-    const std::string& pageType = settings.getPageType();
-    writePageHeader(pageType, "Database Information.", "info");
-    if (isHtmlExtra()) {
-        cout << cgicc::h1() << settings.getOrgName() << ": Database Information" << cgicc::h1() << endl;
+    writePageHeader(request, "Database Information.", "info");
+    if (isHtmlExtra(request)) {
+        request.out << cgicc::h1() << request.settings.getOrgName() << ": Database Information" << cgicc::h1() << endl;
     }
-    listEntries(settings.getLdapServer(), RenderMode::FullInfo, keyFilter(info.getValue()));
-    writeReturnLink();
-    writePageFooter(pageType);
-    return 0;
+    listEntries(request, request.settings.getLdapServer(), RenderMode::FullInfo, keyFilter(info.getValue()));
+    writeReturnLink(request);
+    writePageFooter(request);
 }

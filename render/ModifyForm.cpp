@@ -6,14 +6,15 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Actions.h"
-#include "cgi/Globals.h"
+#include "cgi/Request.h"
+#include "search/Listing.h"
+#include "cgi/PageFrame.h"
+#include "cgi/Handlers.h"
 #include "text/Markup.h"
 #include "render/ModifyFormKeys.h"
 #include "render/OutputPasses.h"
 #include "directory/LdapEscape.h"
 
-using std::cout;
 using std::endl;
 
 namespace {
@@ -29,104 +30,103 @@ bool isEditable(const FieldValue& field)
 // The text input, and beside it what the input shows, so that the update
 // can tell which fields the user changed: an attribute the reading identity
 // cannot see shows empty, and posted back unchanged it must stay as it is.
-void writeTextInput(const FieldDefinition& definition, const FieldValue& field)
+void writeTextInput(const Request& request, const FieldDefinition& definition, const FieldValue& field)
 {
     const std::string shown = field.displayable ? field.value : std::string();
-    cout << "<input type=\"text\" name=" << definition.attribute << " size=\"" << definition.inputSize << "\"";
+    request.out << "<input type=\"text\" name=" << definition.attribute << " size=\"" << definition.inputSize << "\"";
     if (field.displayable) {
-        cout << " value=\"" << markup::attr(shown) << "\"";
+        request.out << " value=\"" << markup::attr(shown) << "\"";
     }
-    cout << ">";
-    cout << "<input type=\"hidden\" name=\"" << shownValueKey(definition.attribute) << "\" value=\""
+    request.out << ">";
+    request.out << "<input type=\"hidden\" name=\"" << shownValueKey(definition.attribute) << "\" value=\""
          << markup::attr(shown) << "\">";
 }
 
-void writeFieldRow(const CollectedEntry& entry, int position)
+void writeFieldRow(const Request& request, const CollectedEntry& entry, int position)
 {
-    const FieldDefinition& definition = settings.field(position);
+    const FieldDefinition& definition = request.settings.field(position);
     const FieldValue& field = entry.at(position);
-    cout << cgicc::tr() << cgicc::td() << definition.label << ":" << cgicc::td() << cgicc::td();
+    request.out << cgicc::tr() << cgicc::td() << definition.label << ":" << cgicc::td() << cgicc::td();
     if (isEditable(field)) {
-        writeTextInput(definition, field);
+        writeTextInput(request, definition, field);
     } else {
-        cout << "(not editable here)";
+        request.out << "(not editable here)";
     }
-    cout << cgicc::td() << cgicc::tr() << endl;
+    request.out << cgicc::td() << cgicc::tr() << endl;
 }
 
-void writeFormHeading(const CollectedEntry& entry, bool extra)
+void writeFormHeading(const Request& request, const CollectedEntry& entry, bool extra)
 {
-    if (settings.getInfoDisplayNumberOfConcatenationAttributes() == 0) {
+    if (request.settings.getInfoDisplayNumberOfConcatenationAttributes() == 0) {
         return;
     }
     if (extra) {
-        cout << cgicc::h3();
+        request.out << cgicc::h3();
     }
-    cout << nameHeading(entry, RenderMode::ModifyForm);
+    request.out << nameHeading(request, entry, RenderMode::ModifyForm);
     if (extra) {
-        cout << cgicc::h3();
+        request.out << cgicc::h3();
     }
 }
 
-void writeTableOpening(const std::string& pageType)
+void writeTableOpening(const Request& request, const std::string& pageType)
 {
     if (pageType == "HtmlExtra") {
-        cout << cgicc::table().set("cellspacing", "2").set("cellpadding", "2") << endl;
+        request.out << cgicc::table().set("cellspacing", "2").set("cellpadding", "2") << endl;
     } else if (pageType == "HtmlMinimal") {
-        cout << cgicc::table() << endl;
+        request.out << cgicc::table() << endl;
     }
 }
 
-void writeBindInputs()
+void writeBindInputs(const Request& request)
 {
-    if (settings.getUpdateDnInput()) {
-        cout << "<br>Admin Id: " << "<input type=\"text\" name=\"updatebinddn\"";
-        if (settings.getUpdateDefaultDisplayDn()) {
-            cout << " value=\"" << settings.getDefaultDisplayDn() << "\"";
+    if (request.settings.getUpdateDnInput()) {
+        request.out << "<br>Admin Id: " << "<input type=\"text\" name=\"updatebinddn\"";
+        if (request.settings.getUpdateDefaultDisplayDn()) {
+            request.out << " value=\"" << request.settings.getDefaultDisplayDn() << "\"";
         }
-        cout << ">" << endl;
+        request.out << ">" << endl;
     }
-    if (settings.getUpdatePassword()) {
-        cout << "<br>Password: " << "<INPUT type=\"password\" name=\"updatepassword\">" << endl;
+    if (request.settings.getUpdatePassword()) {
+        request.out << "<br>Password: " << "<INPUT type=\"password\" name=\"updatepassword\">" << endl;
     }
 }
 
 } // namespace
 
-void writeModifyForm(const CollectedEntry& entry)
+void writeModifyForm(const Request& request, const CollectedEntry& entry)
 {
-    const std::string& pageType = settings.getPageType();
+    const std::string& pageType = request.settings.getPageType();
     const bool extra = pageType == "HtmlExtra";
-    writeFormHeading(entry, extra);
+    writeFormHeading(request, entry, extra);
     if (extra) {
-        cout << "<dl><dd>" << endl << "<font size=-1>" << endl;
+        request.out << "<dl><dd>" << endl << "<font size=-1>" << endl;
     }
-    cout << "<form method=\"post\" action=\"/" << settings.getCgiBinPath() << "quorlex.cgi\">" << endl;
-    cout << "<input type=\"hidden\" name=\"quorlexdomain\" value=\"" << markup::attr(currentDomain) << "\">";
-    writeTableOpening(pageType);
-    for (int j = 1; j < settings.getFieldCount(); ++j) {
-        if (settings.field(j).modifiable) {
-            writeFieldRow(entry, j);
+    request.out << "<form method=\"post\" action=\"/" << request.settings.getCgiBinPath() << "quorlex.cgi\">" << endl;
+    request.out << "<input type=\"hidden\" name=\"quorlexdomain\" value=\"" << markup::attr(request.domain) << "\">";
+    writeTableOpening(request, pageType);
+    for (int j = 1; j < request.settings.getFieldCount(); ++j) {
+        if (request.settings.field(j).modifiable) {
+            writeFieldRow(request, entry, j);
         }
     }
-    cout << cgicc::table() << cgicc::p() << endl;
-    writeBindInputs();
-    cout << "  <input type=\"submit\" value=\"Update User Data\">" << endl;
-    cout << "<input type=\"hidden\" name=\"entrydn\" value=\"" << markup::attr(entry.dn) << "\">" << endl;
-    cout << "<input type=\"hidden\" name=\"ldapcn\" value=\"" << markup::attr(entry.key().value) << "\">" << endl;
-    cout << "</form>" << endl;
+    request.out << cgicc::table() << cgicc::p() << endl;
+    writeBindInputs(request);
+    request.out << "  <input type=\"submit\" value=\"Update User Data\">" << endl;
+    request.out << "<input type=\"hidden\" name=\"entrydn\" value=\"" << markup::attr(entry.dn) << "\">" << endl;
+    request.out << "<input type=\"hidden\" name=\"ldapcn\" value=\"" << markup::attr(entry.key().value) << "\">"
+                << endl;
+    request.out << "</form>" << endl;
     if (extra) {
-        cout << "</font>" << endl << "</dl>" << endl;
+        request.out << "</font>" << endl << "</dl>" << endl;
     }
 }
 
-int Actions::showModifyForm(const cgicc::FormEntry& createupdateform)
+void showModifyForm(Request& request, const cgicc::FormEntry& createupdateform)
 {
-    const std::string& pageType = settings.getPageType();
-    writePageHeader(pageType, "Modify database entry", "modify");
-    cout << cgicc::h1() << settings.getOrgName() << ": Modify database entry" << cgicc::h1() << endl;
-    listEntries(settings.getLdapServer(), RenderMode::ModifyForm,
+    writePageHeader(request, "Modify database entry", "modify");
+    request.out << cgicc::h1() << request.settings.getOrgName() << ": Modify database entry" << cgicc::h1() << endl;
+    listEntries(request, request.settings.getLdapServer(), RenderMode::ModifyForm,
                 keyFilter(createupdateform.getValue()));
-    writePageFooter(pageType);
-    return 0;
+    writePageFooter(request);
 }

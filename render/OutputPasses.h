@@ -3,7 +3,9 @@
 
 #include "render/EntryValues.h"
 
-void writeResultRow(const CollectedEntry& entry);
-void writeVcard(const CollectedEntry& entry);
-void writeModifyForm(const CollectedEntry& entry);
-void writeInformationBlock(const CollectedEntry& entry);
+class Request;
+
+void writeResultRow(const Request& request, const CollectedEntry& entry);
+void writeVcard(const Request& request, const CollectedEntry& entry);
+void writeModifyForm(const Request& request, const CollectedEntry& entry);
+void writeInformationBlock(const Request& request, const CollectedEntry& entry);

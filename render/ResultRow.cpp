@@ -6,22 +6,20 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Globals.h"
+#include "cgi/Request.h"
 #include "text/Markup.h"
-#include "cgi/ServerUrl.h"
 #include "render/AttributeLinks.h"
 #include "render/OutputPasses.h"
 
-using std::cout;
 using std::endl;
 
 namespace {
 
 enum class Page { Extra, Minimal, Wml, Other };
 
-Page currentPage()
+Page currentPage(const Request& request)
 {
-    const std::string& pageType = settings.getPageType();
+    const std::string& pageType = request.settings.getPageType();
     if (pageType == "HtmlExtra") {
         return Page::Extra;
     }
@@ -31,79 +29,63 @@ Page currentPage()
     return pageType == "WmlMinimal" ? Page::Wml : Page::Other;
 }
 
-void openCell(Page page)
+void openCell(const Request& request, Page page)
 {
     switch (page) {
-    case Page::Extra: cout << cgicc::td(); break;
-    case Page::Minimal: cout << cgicc::br(); break;
-    case Page::Wml: cout << "<p>"; break;
+    case Page::Extra: request.out << cgicc::td(); break;
+    case Page::Minimal: request.out << cgicc::br(); break;
+    case Page::Wml: request.out << "<p>"; break;
     case Page::Other: break;
     }
 }
 
-void closeCell(Page page)
+void closeCell(const Request& request, Page page)
 {
     if (page == Page::Extra) {
-        cout << cgicc::td();
+        request.out << cgicc::td();
     } else if (page == Page::Wml) {
-        cout << "</p>";
+        request.out << "</p>";
     }
 }
 
 // The first field cell follows the name heading.
-int firstCellPosition()
+int firstCellPosition(const Request& request)
 {
-    const int names = settings.getInfoDisplayNumberOfConcatenationAttributes();
+    const int names = request.settings.getInfoDisplayNumberOfConcatenationAttributes();
     if (names > 0) {
         return names + 1;
     }
     return names == 0 ? 2 : 1;
 }
 
-void writeCellContent(const CollectedEntry& entry, int position)
+void writeCellContent(const Request& request, const CollectedEntry& entry, int position)
 {
     const FieldValue& field = entry.at(position);
     if (field.isMail) {
-        cout << mailLink(field.value);
+        request.out << mailLink(field.value);
         return;
     }
-    writeFieldValue(entry, position, false);
+    writeFieldValue(request, entry, position, false);
 }
 
-void writeFieldCells(const CollectedEntry& entry, Page page)
+void writeFieldCells(const Request& request, const CollectedEntry& entry, Page page)
 {
-    for (int j = firstCellPosition(); j < settings.getFieldCount(); ++j) {
-        if (!settings.field(j).inResultList) {
+    for (int j = firstCellPosition(request); j < request.settings.getFieldCount(); ++j) {
+        if (!request.settings.field(j).inResultList) {
             continue;
         }
         const bool shown = entry.at(j).displayable;
         if (!shown && page == Page::Other) {
             continue;
         }
-        openCell(page);
+        openCell(request, page);
         if (shown) {
-            writeCellContent(entry, j);
+            writeCellContent(request, entry, j);
         } else {
-            cout << "<i>none</i>";
+            request.out << "<i>none</i>";
         }
-        closeCell(page);
+        closeCell(request, page);
     }
-}
-
-// Base URL, "/", CgiBinPath and "quorlex.cgi?". Building the base URL looks
-// the port up in the services database, so it is built once for all the
-// rows of a listing (again only when the settings it comes from change).
-const std::string& scriptAddress()
-{
-    static std::string builtFor;
-    static std::string address;
-    std::string source =
-        settings.getWebServer() + '\n' + std::to_string(settings.getWebServerPort()) + '\n' + settings.getCgiBinPath();
-    if (address.empty() || source != builtFor) {
-        address = ServerUrl(settings).build() + "/" + settings.getCgiBinPath() + "quorlex.cgi?";
-        builtFor = std::move(source);
-    }
-    return address;
 }
 
 // The program's links of one row: the script's address and the domain,
@@ -111,12 +93,12 @@ const std::string& scriptAddress()
 // there the separator of the two is written as a character reference.
 struct ProgramLinks {
     Page page;
-    const std::string& script; // scriptAddress()
+    const std::string& script; // the request's script address
     std::string domain; // "&quorlexdomain=" and the domain name
 
-    explicit ProgramLinks(Page page)
-        : page(page), script(scriptAddress()),
-          domain((page == Page::Wml ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::url(currentDomain))
+    ProgramLinks(const Request& request, Page page)
+        : page(page), script(request.scriptAddress()),
+          domain((page == Page::Wml ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::url(request.domain))
     {
     }
 
@@ -127,25 +109,27 @@ struct ProgramLinks {
 };
 
 // Display and VCard: a cell of its own on every page type.
-void writeEntryLink(const ProgramLinks& links, const char* key, const std::string& value, const char* text)
+void writeEntryLink(const Request& request, const ProgramLinks& links, const char* key, const std::string& value,
+                    const char* text)
 {
-    openCell(links.page);
-    cout << links.opening(key, value) << text;
-    closeCell(links.page);
+    openCell(request, links.page);
+    request.out << links.opening(key, value) << text;
+    closeCell(request, links.page);
 }
 
 // Modify and Delete, which WML decks never offer.
-void writeChangeLink(const ProgramLinks& links, const char* key, const std::string& value, const char* text)
+void writeChangeLink(const Request& request, const ProgramLinks& links, const char* key, const std::string& value,
+                     const char* text)
 {
     const bool extra = links.page == Page::Extra;
     if (extra) {
-        cout << cgicc::td();
+        request.out << cgicc::td();
     } else {
-        cout << "<br/>" << endl;
+        request.out << "<br/>" << endl;
     }
-    cout << links.opening(key, value) << text;
+    request.out << links.opening(key, value) << text;
     if (extra) {
-        cout << cgicc::td();
+        request.out << cgicc::td();
     }
 }
 
@@ -158,81 +142,82 @@ std::string ampersandsAsReferences(const std::string& url)
     return out;
 }
 
-void writeMapCell(const CollectedEntry& entry, Page page)
+void writeMapCell(const Request& request, const CollectedEntry& entry, Page page)
 {
     if (page == Page::Extra) {
-        cout << cgicc::td();
+        request.out << cgicc::td();
     }
     // A WML deck is XML: the query's separators become character references
     // and the empty cell's line break closes itself.
-    if (std::optional<std::string> url = entry.address.mapUrl(settings.map())) {
+    if (std::optional<std::string> url = entry.address.mapUrl(request.settings.map())) {
         if (page == Page::Wml) {
             *url = ampersandsAsReferences(*url);
         }
-        cout << "<a href=\"" << *url << "\">" << settings.map().linkText << "</a>";
+        request.out << "<a href=\"" << *url << "\">" << request.settings.map().linkText << "</a>";
     } else {
-        cout << (page == Page::Wml ? "<br/>" : "<br>");
+        request.out << (page == Page::Wml ? "<br/>" : "<br>");
     }
     if (page == Page::Extra) {
-        cout << cgicc::td();
+        request.out << cgicc::td();
     }
 }
 
-void writeActionLinks(const CollectedEntry& entry, Page page)
+void writeActionLinks(const Request& request, const CollectedEntry& entry, Page page)
 {
-    const ProgramLinks links(page);
+    const ProgramLinks links(request, page);
     const std::string& key = entry.key().value;
-    if (settings.getDisplayFullInfoLink()) {
-        writeEntryLink(links, "info", key, "Display</a>");
+    if (request.settings.getDisplayFullInfoLink()) {
+        writeEntryLink(request, links, "info", key, "Display</a>");
     }
-    if (settings.getUpdateModify() && page != Page::Wml) {
-        writeChangeLink(links, "createupdateform", key, "<font color=\"#ff0000\">Modify</font></a>");
+    if (request.settings.getUpdateModify() && page != Page::Wml) {
+        writeChangeLink(request, links, "createupdateform", key, "<font color=\"#ff0000\">Modify</font></a>");
     }
-    if (settings.getDeleteEntry() && page != Page::Wml) {
-        writeChangeLink(links, "createdeleteform", entry.dn, "<font color=\"#ffff66\"><B>Delete</B></font></A>");
+    if (request.settings.getDeleteEntry() && page != Page::Wml) {
+        writeChangeLink(request, links, "createdeleteform", entry.dn,
+                        "<font color=\"#ffff66\"><B>Delete</B></font></A>");
     }
-    if (settings.getDisplayMapURL()) {
-        writeMapCell(entry, page);
+    if (request.settings.getDisplayMapURL()) {
+        writeMapCell(request, entry, page);
     }
-    if (settings.getDisplayVcard()) {
-        writeEntryLink(links, "vcard", key, "<font color=\"#009900\">VCard</font></a>");
-    }
-}
-
-void writeNameCell(const CollectedEntry& entry, Page page)
-{
-    if (page == Page::Extra) {
-        cout << cgicc::tr() << cgicc::td();
-    }
-    const bool directoryLink = settings.getAllowURLAccess();
-    if (directoryLink) {
-        cout << directoryLinkOpening(entry.dn);
-    }
-    cout << nameHeading(entry, RenderMode::ResultRow);
-    if (directoryLink) {
-        cout << kDirectoryLinkClosing;
-    }
-    if (page == Page::Extra) {
-        cout << cgicc::td();
+    if (request.settings.getDisplayVcard()) {
+        writeEntryLink(request, links, "vcard", key, "<font color=\"#009900\">VCard</font></a>");
     }
 }
 
-void writeRowEnd(Page page)
+void writeNameCell(const Request& request, const CollectedEntry& entry, Page page)
 {
     if (page == Page::Extra) {
-        cout << cgicc::tr() << endl;
+        request.out << cgicc::tr() << cgicc::td();
+    }
+    const bool directoryLink = request.settings.getAllowURLAccess();
+    if (directoryLink) {
+        request.out << directoryLinkOpening(request, entry.dn);
+    }
+    request.out << nameHeading(request, entry, RenderMode::ResultRow);
+    if (directoryLink) {
+        request.out << kDirectoryLinkClosing;
+    }
+    if (page == Page::Extra) {
+        request.out << cgicc::td();
+    }
+}
+
+void writeRowEnd(const Request& request, Page page)
+{
+    if (page == Page::Extra) {
+        request.out << cgicc::tr() << endl;
     } else if (page == Page::Minimal) {
-        cout << cgicc::br() << cgicc::hr() << endl;
+        request.out << cgicc::br() << cgicc::hr() << endl;
     }
 }
 
 } // namespace
 
-void writeResultRow(const CollectedEntry& entry)
+void writeResultRow(const Request& request, const CollectedEntry& entry)
 {
-    const Page page = currentPage();
-    writeNameCell(entry, page);
-    writeFieldCells(entry, page);
-    writeActionLinks(entry, page);
-    writeRowEnd(page);
+    const Page page = currentPage(request);
+    writeNameCell(request, entry, page);
+    writeFieldCells(request, entry, page);
+    writeActionLinks(request, entry, page);
+    writeRowEnd(request, page);
 }

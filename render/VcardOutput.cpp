@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "cgi/Actions.h"
-#include "cgi/Globals.h"
+#include "cgi/Request.h"
+#include "search/Listing.h"
+#include "cgi/Handlers.h"
 #include "render/OutputPasses.h"
 #include "directory/LdapEscape.h"
 
-using std::cout;
 using std::endl;
 
 namespace {
@@ -44,10 +44,10 @@ struct CardLine {
 };
 
 // True when the next field that is part of the card continues this one.
-bool continuedAfter(int position)
+bool continuedAfter(const Request& request, int position)
 {
-    for (int j = position + 1; j < settings.getFieldCount(); ++j) {
-        const std::string& property = settings.field(j).vcardProperty;
+    for (int j = position + 1; j < request.settings.getFieldCount(); ++j) {
+        const std::string& property = request.settings.field(j).vcardProperty;
         if (!property.empty()) {
             return isComponent(property);
         }
@@ -64,12 +64,12 @@ std::string firstValue(const FieldValue& field)
 // org line when no property precedes them), an empty one keeping its place.
 // A property that "+" fields continue, and an address, takes the field's
 // first value; any other property gets a line for each value.
-std::vector<CardLine> cardLines(const CollectedEntry& entry)
+std::vector<CardLine> cardLines(const Request& request, const CollectedEntry& entry)
 {
-    std::vector<CardLine> lines{{"org", {settings.getVcardOrgName()}}};
+    std::vector<CardLine> lines{{"org", {request.settings.getVcardOrgName()}}};
     std::size_t continued = 0;
-    for (int j = 0; j < settings.getFieldCount(); ++j) {
-        const std::string& property = settings.field(j).vcardProperty;
+    for (int j = 0; j < request.settings.getFieldCount(); ++j) {
+        const std::string& property = request.settings.field(j).vcardProperty;
         const FieldValue& field = entry.at(j);
         if (property.empty()) {
             continue;
@@ -79,7 +79,7 @@ std::vector<CardLine> cardLines(const CollectedEntry& entry)
             continue;
         }
         const bool address = isAddressProperty(property);
-        if (address || continuedAfter(j)) {
+        if (address || continuedAfter(request, j)) {
             CardLine line{property, {}};
             if (address) {
                 line.components = {"", ""};
@@ -150,7 +150,7 @@ std::string quotedPrintable(const std::string& text)
     return out;
 }
 
-void writeLine(const CardLine& line, bool version21)
+void writeLine(const Request& request, const CardLine& line, bool version21)
 {
     // 2.1 has no escape for a line break: such a value travels quoted-printable.
     const bool quoted = version21 && holdsLineBreak(line);
@@ -158,31 +158,31 @@ void writeLine(const CardLine& line, bool version21)
     for (std::size_t i = 0; i < line.components.size(); ++i) {
         value += (i == 0 ? "" : ";") + escaped(line.components[i], !version21);
     }
-    cout << line.property << (quoted ? ";ENCODING=QUOTED-PRINTABLE:" + quotedPrintable(value) : ":" + value)
+    request.out << line.property << (quoted ? ";ENCODING=QUOTED-PRINTABLE:" + quotedPrintable(value) : ":" + value)
          << kLineEnd;
 }
 
 } // namespace
 
-void writeVcard(const CollectedEntry& entry)
+void writeVcard(const Request& request, const CollectedEntry& entry)
 {
-    const std::string& version = settings.getVcardVersion();
+    const std::string& version = request.settings.getVcardVersion();
     const bool version21 = version == "2.1";
-    std::vector<CardLine> lines = cardLines(entry);
+    std::vector<CardLine> lines = cardLines(request, entry);
     for (CardLine& line : lines) {
         while (line.components.size() > 1 && line.components.back().empty()) {
             line.components.pop_back();
         }
     }
-    cout << "begin:vcard" << kLineEnd << "VERSION:" << version << kLineEnd;
+    request.out << "begin:vcard" << kLineEnd << "VERSION:" << version << kLineEnd;
     // The org line is written even when VcardOrgName is empty.
-    writeLine(lines.front(), version21);
+    writeLine(request, lines.front(), version21);
     for (std::size_t i = 1; i < lines.size(); ++i) {
         if (!lines[i].empty()) {
-            writeLine(lines[i], version21);
+            writeLine(request, lines[i], version21);
         }
     }
-    cout << "end:vcard" << kLineEnd << std::flush;
+    request.out << "end:vcard" << kLineEnd << std::flush;
 }
 
 namespace {
@@ -221,15 +221,14 @@ std::string encodedFileName(const std::string& key)
 
 } // namespace
 
-int Actions::sendVcard(const cgicc::FormEntry& vcard)
+void sendVcard(Request& request, const cgicc::FormEntry& vcard)
 {
     const std::string& key = vcard.getValue();
-    cout << "Content-type: text/x-vcard; charset=" << settings.getVcardCharset() << "; filename=\"vcard.vcf\""
-         << endl;
-    cout << "Content-Transfer-Encoding: 7bit" << endl;
-    cout << "Content-Disposition: attachment; filename=\"" << plainFileName(key) << ".vcf\"; filename*=UTF-8''"
+    request.out << "Content-type: text/x-vcard; charset=" << request.settings.getVcardCharset()
+                << "; filename=\"vcard.vcf\"" << endl;
+    request.out << "Content-Transfer-Encoding: 7bit" << endl;
+    request.out << "Content-Disposition: attachment; filename=\"" << plainFileName(key) << ".vcf\"; filename*=UTF-8''"
          << encodedFileName(key) << ".vcf" << endl;
-    cout << endl;
-    listEntries(settings.getLdapServer(), RenderMode::Vcard, keyFilter(vcard.getValue()));
-    return 0;
+    request.out << endl;
+    listEntries(request, request.settings.getLdapServer(), RenderMode::Vcard, keyFilter(vcard.getValue()));
 }

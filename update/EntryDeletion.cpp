@@ -5,105 +5,102 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Actions.h"
-#include "cgi/Globals.h"
+#include "cgi/Request.h"
+#include "cgi/PageFrame.h"
+#include "cgi/Handlers.h"
 #include "text/Markup.h"
 #include "directory/DirectorySession.h"
-#include "cgi/RequestContext.h"
 
-using std::cout;
 using std::endl;
 
 namespace {
 
 // The form carries the DN on exactly as it arrived. The form library has
 // decoded it once already; decoding it again would name another entry.
-void writeConfirmationForm(const std::string& dn)
+void writeConfirmationForm(const Request& request, const std::string& dn)
 {
-    cout << "<form method=\"post\" action=\"/" << settings.getCgiBinPath() << "quorlex.cgi\">" << endl;
-    cout << "<input type=\"hidden\" name=\"quorlexdomain\" value=\"" << markup::attr(currentDomain) << "\">";
-    cout << "Enter password authorization: " << "<INPUT type=\"password\" name=\"deletepassword\">"
+    request.out << "<form method=\"post\" action=\"/" << request.settings.getCgiBinPath() << "quorlex.cgi\">" << endl;
+    request.out << "<input type=\"hidden\" name=\"quorlexdomain\" value=\"" << markup::attr(request.domain) << "\">";
+    request.out << "Enter password authorization: " << "<INPUT type=\"password\" name=\"deletepassword\">"
          << "  <INPUT type=\"submit\" value=\"Delete Database Entry\">" << endl;
-    cout << "<input type=\"hidden\" name=\"delentry\" value=\"" << markup::attr(dn) << "\">" << endl;
-    cout << "</form>" << endl;
+    request.out << "<input type=\"hidden\" name=\"delentry\" value=\"" << markup::attr(dn) << "\">" << endl;
+    request.out << "</form>" << endl;
 }
 
-void reportDeletion(LDAP* session, int result, const std::string& dn)
+void reportDeletion(const Request& request, LDAP* session, int result, const std::string& dn)
 {
     if (result == LDAP_SUCCESS) {
-        if (extraPage()) {
-            cout << cgicc::h2("Entry Deleted") << endl << markup::text(dn);
-        } else if (minimalPage()) {
-            cout << "Entry Deleted" << endl << markup::text(dn);
+        if (request.extraPage()) {
+            request.out << cgicc::h2("Entry Deleted") << endl << markup::text(dn);
+        } else if (request.minimalPage()) {
+            request.out << "Entry Deleted" << endl << markup::text(dn);
         }
         return;
     }
-    if (extraPage()) {
-        cout << cgicc::h2("Delete failed") << endl;
-    } else if (minimalPage()) {
-        cout << "Delete failed" << endl;
+    if (request.extraPage()) {
+        request.out << cgicc::h2("Delete failed") << endl;
+    } else if (request.minimalPage()) {
+        request.out << "Delete failed" << endl;
     }
-    cout << ldap_err2string(result) << endl;
+    request.out << ldap_err2string(result) << endl;
     ldap_perror(session, "ldap_delete_s");
 }
 
 // Everything between the heading and the footer; returns when the action
 // ends. The session closes when it goes out of scope.
-void deleteFromDirectory(const std::string& dn)
+void deleteFromDirectory(const Request& request, const std::string& dn)
 {
-    if (!settings.getDeleteEntry()) {
+    if (!request.settings.getDeleteEntry()) {
         return;
     }
-    DirectorySession session(SessionAction::Deletion, settings.getLdapServer());
+    DirectorySession session(request, SessionAction::Deletion, request.settings.getLdapServer());
     if (!session.connect()) {
         return;
     }
-    const cgicc::FormEntry* password = givenKey("deletepassword");
+    const cgicc::FormEntry* password = request.givenKey("deletepassword");
     if (password == nullptr) {
-        if (htmlPage()) {
-            cout << cgicc::h3("Password Required") << endl;
-            cout << "You must enter a password. " << cgicc::p();
-            cout << "A password is required to delete an entry from the database." << cgicc::p();
+        if (request.htmlPage()) {
+            request.out << cgicc::h3("Password Required") << endl;
+            request.out << "You must enter a password. " << cgicc::p();
+            request.out << "A password is required to delete an entry from the database." << cgicc::p();
         }
         return;
     }
-    if (session.bind(settings.getBindDnC(), password->getValue().c_str()) != LDAP_SUCCESS) {
+    if (session.bind(request.settings.getBindDnC(), password->getValue().c_str()) != LDAP_SUCCESS) {
         return;
     }
-    reportDeletion(session.handle(), ldap_delete_s(session.handle(), dn.c_str()), dn);
+    reportDeletion(request, session.handle(), ldap_delete_s(session.handle(), dn.c_str()), dn);
 }
 
 } // namespace
 
-int Actions::confirmDeletion(const cgicc::FormEntry& createdeleteform)
+void confirmDeletion(Request& request, const cgicc::FormEntry& createdeleteform)
 {
     const std::string dn = createdeleteform.getValue();
-    writePageHeader(settings.getPageType(), "Delete Database Entry.", "delete");
-    cout << cgicc::h1() << settings.getOrgName() << ": Delete Database Entry" << cgicc::h1() << endl;
-    if (htmlPage()) {
-        cout << "Entry to delete: " << markup::text(dn) << cgicc::p();
+    writePageHeader(request, "Delete Database Entry.", "delete");
+    request.out << cgicc::h1() << request.settings.getOrgName() << ": Delete Database Entry" << cgicc::h1() << endl;
+    if (request.htmlPage()) {
+        request.out << "Entry to delete: " << markup::text(dn) << cgicc::p();
     }
-    if (extraPage()) {
-        cout << "<dl><dd>" << endl;
+    if (request.extraPage()) {
+        request.out << "<dl><dd>" << endl;
     }
-    if (htmlPage()) {
-        writeConfirmationForm(dn);
+    if (request.htmlPage()) {
+        writeConfirmationForm(request, dn);
     }
-    if (extraPage()) {
-        cout << "</dl>" << endl;
-        cout << cgicc::p() << cgicc::hr() << cgicc::p() << endl;
+    if (request.extraPage()) {
+        request.out << "</dl>" << endl;
+        request.out << cgicc::p() << cgicc::hr() << cgicc::p() << endl;
     }
-    writePageFooter(settings.getPageType());
-    return 0;
+    writePageFooter(request);
 }
 
-int Actions::deleteEntry(const cgicc::FormEntry& delentry)
+void deleteEntry(Request& request, const cgicc::FormEntry& delentry)
 {
-    writePageHeader(settings.getPageType(), "Database Information.", "delete");
-    if (extraPage()) {
-        cout << cgicc::h1() << settings.getOrgName() << ": Database Information" << cgicc::h1() << endl;
+    writePageHeader(request, "Database Information.", "delete");
+    if (request.extraPage()) {
+        request.out << cgicc::h1() << request.settings.getOrgName() << ": Database Information" << cgicc::h1() << endl;
     }
-    deleteFromDirectory(delentry.getValue());
-    writePageFooter(settings.getPageType());
-    return 0;
+    deleteFromDirectory(request, delentry.getValue());
+    writePageFooter(request);
 }

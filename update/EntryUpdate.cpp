@@ -10,18 +10,17 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Actions.h"
-#include "cgi/Globals.h"
+#include "cgi/Request.h"
+#include "cgi/PageFrame.h"
+#include "cgi/Handlers.h"
 #include "text/Markup.h"
 #include "cgi/ServerUrl.h"
 #include "render/EntryValues.h"
 #include "render/ModifyFormKeys.h"
 #include "directory/DirectorySession.h"
 #include "directory/LdapEscape.h"
-#include "cgi/RequestContext.h"
 #include "update/ModificationList.h"
 
-using std::cout;
 using std::endl;
 
 namespace {
@@ -42,49 +41,49 @@ struct SubmittedField {
     bool changed() const { return !shown || value != *shown; }
 };
 
-void writeHeadings()
+void writeHeadings(const Request& request)
 {
-    cout << cgicc::h1() << settings.getOrgName() << ": Database Update" << cgicc::h1() << endl;
-    if (const cgicc::FormEntry* cn = givenKey("ldapcn")) {
-        if (extraPage()) {
-            cout << cgicc::h2() << markup::text(cn->getValue()) << cgicc::h2();
-        } else if (minimalPage()) {
-            cout << markup::text(cn->getValue());
+    request.out << cgicc::h1() << request.settings.getOrgName() << ": Database Update" << cgicc::h1() << endl;
+    if (const cgicc::FormEntry* cn = request.givenKey("ldapcn")) {
+        if (request.extraPage()) {
+            request.out << cgicc::h2() << markup::text(cn->getValue()) << cgicc::h2();
+        } else if (request.minimalPage()) {
+            request.out << markup::text(cn->getValue());
         }
     }
 }
 
-void reportMissing(const char* heading, const char* text)
+void reportMissing(const Request& request, const char* heading, const char* text)
 {
-    if (htmlPage()) {
-        cout << cgicc::h3(heading) << endl;
-        cout << text << cgicc::p();
+    if (request.htmlPage()) {
+        request.out << cgicc::h3(heading) << endl;
+        request.out << text << cgicc::p();
     }
 }
 
 // The bind identity of the update; empty when the request lacks a value
 // that the domain asks for (the page says which).
-std::optional<std::string> bindDn()
+std::optional<std::string> bindDn(const Request& request)
 {
-    if (!settings.getUpdateDnInput()) {
-        return settings.getBindDn();
+    if (!request.settings.getUpdateDnInput()) {
+        return request.settings.getBindDn();
     }
-    const cgicc::FormEntry* user = givenKey("updatebinddn");
+    const cgicc::FormEntry* user = request.givenKey("updatebinddn");
     if (user == nullptr) {
-        reportMissing("User Name Required", "A user name is required to update the database.");
+        reportMissing(request, "User Name Required", "A user name is required to update the database.");
         return std::nullopt;
     }
-    return "cn=" + escapeDnValue(user->getValue()) + "," + settings.getSearchBase();
+    return "cn=" + escapeDnValue(user->getValue()) + "," + request.settings.getSearchBase();
 }
 
-std::optional<std::string> bindPassword()
+std::optional<std::string> bindPassword(const Request& request)
 {
-    if (!settings.getUpdatePassword()) {
-        return settings.getBindPw();
+    if (!request.settings.getUpdatePassword()) {
+        return request.settings.getBindPw();
     }
-    const cgicc::FormEntry* password = givenKey("updatepassword");
+    const cgicc::FormEntry* password = request.givenKey("updatepassword");
     if (password == nullptr) {
-        reportMissing("Password Required", "A password is required to update the database.");
+        reportMissing(request, "Password Required", "A password is required to update the database.");
         return std::nullopt;
     }
     return password->getValue();
@@ -102,25 +101,25 @@ std::string dataCell(const std::string& text)
 
 // Opens the trigger data file and writes its heading line; false, after
 // the page's message, when the file is not named or cannot be opened.
-bool openTriggerData(std::ofstream& file)
+bool openTriggerData(const Request& request, std::ofstream& file)
 {
-    const std::string& path = settings.getUpdateModifyTriggerData();
+    const std::string& path = request.settings.getUpdateModifyTriggerData();
     if (path.empty()) {
-        if (htmlPage()) {
-            cout << "Trigger data file not specified. ";
+        if (request.htmlPage()) {
+            request.out << "Trigger data file not specified. ";
         }
         return false;
     }
     file.open(path, std::ios::out | std::ios::trunc);
     if (!file.is_open()) {
-        if (htmlPage()) {
-            cout << "Trigger data file could not be opened: " << path;
+        if (request.htmlPage()) {
+            request.out << "Trigger data file could not be opened: " << path;
         }
         return false;
     }
-    for (int j = 0; j < settings.getFieldCount(); ++j) {
-        if (settings.field(j).triggerData) {
-            file << dataCell(settings.field(j).label);
+    for (int j = 0; j < request.settings.getFieldCount(); ++j) {
+        if (request.settings.field(j).triggerData) {
+            file << dataCell(request.settings.field(j).label);
         }
     }
     file << '\n';
@@ -129,17 +128,17 @@ bool openTriggerData(std::ofstream& file)
 
 // The modifiable fields from position 1 whose attribute occurs as a key,
 // in field order; a repeated key gives its first value.
-std::vector<SubmittedField> submittedFields()
+std::vector<SubmittedField> submittedFields(const Request& request)
 {
     std::vector<SubmittedField> fields;
-    for (int j = 1; j < settings.getFieldCount(); ++j) {
-        const FieldDefinition& field = settings.field(j);
+    for (int j = 1; j < request.settings.getFieldCount(); ++j) {
+        const FieldDefinition& field = request.settings.field(j);
         if (!field.modifiable) {
             continue;
         }
-        if (const cgicc::FormEntry* entry = occurringKey(field.attribute)) {
+        if (const cgicc::FormEntry* entry = request.occurringKey(field.attribute)) {
             std::optional<std::string> shown;
-            if (const cgicc::FormEntry* shownEntry = occurringKey(shownValueKey(field.attribute))) {
+            if (const cgicc::FormEntry* shownEntry = request.occurringKey(shownValueKey(field.attribute))) {
                 shown = shownEntry->getValue();
             }
             fields.push_back({&field, entry->getValue(), std::move(shown)});
@@ -148,24 +147,24 @@ std::vector<SubmittedField> submittedFields()
     return fields;
 }
 
-void writeChangeTable(const std::vector<SubmittedField>& fields)
+void writeChangeTable(const Request& request, const std::vector<SubmittedField>& fields)
 {
-    if (extraPage()) {
-        cout << cgicc::p() << "<dl><dd>"
+    if (request.extraPage()) {
+        request.out << cgicc::p() << "<dl><dd>"
              << cgicc::table().set("border", "1").set("cellspacing", "2").set("cellpadding", "2") << endl;
     } else {
-        cout << cgicc::table().set("cellspacing", "1") << endl;
+        request.out << cgicc::table().set("cellspacing", "1") << endl;
     }
-    if (htmlPage()) {
+    if (request.htmlPage()) {
         for (const SubmittedField& submitted : fields) {
-            cout << cgicc::tr() << cgicc::td().set("bgcolor", "silver") << submitted.field->label << ": "
+            request.out << cgicc::tr() << cgicc::td().set("bgcolor", "silver") << submitted.field->label << ": "
                  << cgicc::td() << cgicc::td() << markup::text(submitted.value) << cgicc::td() << cgicc::tr()
                  << endl;
         }
     }
-    cout << cgicc::table();
-    if (extraPage()) {
-        cout << "</dl>" << cgicc::p() << endl;
+    request.out << cgicc::table();
+    if (request.extraPage()) {
+        request.out << "</dl>" << cgicc::p() << endl;
     }
 }
 
@@ -197,36 +196,36 @@ bool nothingChanged(const std::vector<SubmittedField>& fields)
     return shownValues;
 }
 
-void reportModification(LDAP* session, int result)
+void reportModification(const Request& request, LDAP* session, int result)
 {
     if (result == LDAP_SUCCESS) {
-        if (extraPage()) {
-            cout << cgicc::h2("Update Complete") << endl;
-        } else if (minimalPage()) {
-            cout << "Update Complete" << endl;
+        if (request.extraPage()) {
+            request.out << cgicc::h2("Update Complete") << endl;
+        } else if (request.minimalPage()) {
+            request.out << "Update Complete" << endl;
         }
         return;
     }
-    if (extraPage()) {
-        cout << cgicc::h2("Update Failed") << endl;
-        cout << ldap_err2string(result) << endl;
-    } else if (minimalPage()) {
-        cout << "Update Failed" << endl;
+    if (request.extraPage()) {
+        request.out << cgicc::h2("Update Failed") << endl;
+        request.out << ldap_err2string(result) << endl;
+    } else if (request.minimalPage()) {
+        request.out << "Update Failed" << endl;
     }
     ldap_perror(session, "ldap_modify_s");
 }
 
-std::string rereadFilter()
+std::string rereadFilter(const Request& request)
 {
-    const cgicc::FormEntry* cn = givenKey("ldapcn");
+    const cgicc::FormEntry* cn = request.givenKey("ldapcn");
     return cn == nullptr ? kMatchNothing : keyFilter(cn->getValue());
 }
 
-void writeDataLine(const CollectedEntry& entry, std::ofstream& file)
+void writeDataLine(const Request& request, const CollectedEntry& entry, std::ofstream& file)
 {
     if (entry.key().displayable) {
-        for (int j = 0; j < settings.getFieldCount(); ++j) {
-            if (settings.field(j).triggerData) {
+        for (int j = 0; j < request.settings.getFieldCount(); ++j) {
+            if (request.settings.field(j).triggerData) {
                 const FieldValue& value = entry.at(j);
                 file << dataCell(value.displayable ? value.value : std::string());
             }
@@ -237,16 +236,16 @@ void writeDataLine(const CollectedEntry& entry, std::ofstream& file)
 
 // Reads the entry again and writes one line per message of the response;
 // false, after the page's message, when the directory could not be asked.
-bool writeDataLines(LDAP* session, std::ofstream& file)
+bool writeDataLines(const Request& request, LDAP* session, std::ofstream& file)
 {
     LDAPMessage* raw = nullptr;
-    const int result = ldap_search_s(session, settings.getSearchBase().c_str(), LDAP_SCOPE_SUBTREE,
-                                     rereadFilter().c_str(), nullptr, 0, &raw);
+    const int result = ldap_search_s(session, request.settings.getSearchBase().c_str(), LDAP_SCOPE_SUBTREE,
+                                     rereadFilter(request).c_str(), nullptr, 0, &raw);
     const SearchResponse response(raw);
     if (result == -1) {
-        if (htmlPage()) {
-            cout << "There has been a LDAP search error" << cgicc::p() << endl;
-            cout << ldap_err2string(result) << endl;
+        if (request.htmlPage()) {
+            request.out << "There has been a LDAP search error" << cgicc::p() << endl;
+            request.out << ldap_err2string(result) << endl;
             ldap_perror(session, "ldap_search");
         }
         return false;
@@ -256,7 +255,7 @@ bool writeDataLines(LDAP* session, std::ofstream& file)
     }
     for (LDAPMessage* message = ldap_first_message(session, response.get()); message != nullptr;
          message = ldap_next_message(session, message)) {
-        writeDataLine(collectTriggerData(session, message), file);
+        writeDataLine(request, collectTriggerData(request, session, message), file);
     }
     return true;
 }
@@ -264,16 +263,18 @@ bool writeDataLines(LDAP* session, std::ofstream& file)
 // Starts the trigger script through the shell and waits for its end. Its
 // output is read and thrown away, so that a talkative script cannot fill
 // the pipe and wait for ever. False when the pipe could not be made.
-bool runTriggerScript(bool dataWritten)
+bool runTriggerScript(const Request& request, bool dataWritten)
 {
-    const std::string& script = settings.getUpdateModifyTriggerScript();
+    const std::string& script = request.settings.getUpdateModifyTriggerScript();
     if (script.empty()) {
         return true;
     }
-    const std::string command = dataWritten ? script + " " + settings.getUpdateModifyTriggerData() : script;
+    const std::string command = dataWritten ? script + " " + request.settings.getUpdateModifyTriggerData() : script;
+    // What the page holds so far goes out before the script can write.
+    request.flushOutput();
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
-        cout << "[popen failure] Pipe creation failed: Trigger script not executed.";
+        request.out << "[popen failure] Pipe creation failed: Trigger script not executed.";
         return false;
     }
     char discarded[4096];
@@ -283,87 +284,86 @@ bool runTriggerScript(bool dataWritten)
     return true;
 }
 
-void writeTriggerComplete()
+void writeTriggerComplete(const Request& request)
 {
-    if (extraPage()) {
-        cout << cgicc::h2("Trigger Complete") << endl;
-    } else if (minimalPage()) {
-        cout << "Trigger Complete" << endl;
+    if (request.extraPage()) {
+        request.out << cgicc::h2("Trigger Complete") << endl;
+    } else if (request.minimalPage()) {
+        request.out << "Trigger Complete" << endl;
     }
 }
 
-void writeReturnLink()
+void writeReturnLink(const Request& request)
 {
-    cout << cgicc::p() << cgicc::hr() << cgicc::p() << endl;
-    if (!settings.getUrlReturnLink().empty()) {
-        cout << cgicc::br() << "<a href=\"" << ServerUrl(settings).build() << "/" << settings.getUrlReturnLink()
-             << "\">Return</a>" << cgicc::br();
+    request.out << cgicc::p() << cgicc::hr() << cgicc::p() << endl;
+    if (!request.settings.getUrlReturnLink().empty()) {
+        request.out << cgicc::br() << "<a href=\"" << ServerUrl(request.settings).build() << "/"
+                    << request.settings.getUrlReturnLink() << "\">Return</a>" << cgicc::br();
     }
 }
 
 // The change itself: the table of submitted values, the replace list and
 // the directory's answer.
-void modifyEntry(LDAP* session, const std::string& entryDn)
+void modifyEntry(const Request& request, LDAP* session, const std::string& entryDn)
 {
-    const std::vector<SubmittedField> fields = submittedFields();
-    writeChangeTable(fields);
+    const std::vector<SubmittedField> fields = submittedFields(request);
+    writeChangeTable(request, fields);
     ModificationList replacements;
     buildReplacements(fields, replacements);
-    cout << "DN to be modified: " << markup::text(entryDn) << cgicc::br() << endl;
+    request.out << "DN to be modified: " << markup::text(entryDn) << cgicc::br() << endl;
     // Nothing to change is a change complete; the directory is not asked.
     const int result =
         nothingChanged(fields) ? LDAP_SUCCESS : ldap_modify_s(session, entryDn.c_str(), replacements.get());
-    reportModification(session, result);
+    reportModification(request, session, result);
 }
 
 // Everything between the headings and the footer. Returns when the action
 // ends; the session and the trigger data file close on every path.
-void applyUpdate(const std::string& entryDn)
+void applyUpdate(const Request& request, const std::string& entryDn)
 {
-    if (!settings.getUpdateModify()) {
+    if (!request.settings.getUpdateModify()) {
         return;
     }
-    const std::optional<std::string> dn = bindDn();
+    const std::optional<std::string> dn = bindDn(request);
     if (!dn) {
         return;
     }
-    const std::optional<std::string> password = bindPassword();
+    const std::optional<std::string> password = bindPassword(request);
     if (!password) {
         return;
     }
-    DirectorySession session(SessionAction::Update, settings.getLdapServer());
+    DirectorySession session(request, SessionAction::Update, request.settings.getLdapServer());
     if (!session.open(dn->c_str(), password->c_str())) {
         return;
     }
-    const bool trigger = settings.getUpdateModifyTrigger();
+    const bool trigger = request.settings.getUpdateModifyTrigger();
     std::ofstream data;
-    if (trigger && !openTriggerData(data)) {
+    if (trigger && !openTriggerData(request, data)) {
         return;
     }
-    modifyEntry(session.handle(), entryDn);
+    modifyEntry(request, session.handle(), entryDn);
     if (trigger) {
-        if (!writeDataLines(session.handle(), data)) {
+        if (!writeDataLines(request, session.handle(), data)) {
             return;
         }
         data.close();
     }
     session.close();
     if (trigger) {
-        if (!runTriggerScript(data.good())) {
+        if (!runTriggerScript(request, data.good())) {
             return;
         }
-        writeTriggerComplete();
+        writeTriggerComplete(request);
     }
-    writeReturnLink();
+    writeReturnLink(request);
 }
 
 } // namespace
 
-int Actions::updateEntry(const cgicc::FormEntry& entrydn)
+void updateEntry(Request& request, const cgicc::FormEntry& entrydn)
 {
-    writePageHeader(settings.getPageType(), "Database Update.", "response");
-    writeHeadings();
-    applyUpdate(entrydn.getValue());
-    writePageFooter(settings.getPageType());
-    return 0;
+    writePageHeader(request, "Database Update.", "response");
+    writeHeadings(request);
+    applyUpdate(request, entrydn.getValue());
+    writePageFooter(request);
 }

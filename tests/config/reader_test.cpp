@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "ConfigFile.h"
-#include "cgi/Globals.h"
 #include "config/DomainSettings.h"
 
 namespace {
@@ -20,10 +19,11 @@ class Reader : public ::testing::Test {
 protected:
     // Reads the text as the configuration file for the domain; path names
     // the file for the messages that mention it.
-    std::string read(const std::string& text, DomainSettings& target, const std::string& domain = "test")
+    std::string read(const std::string& text, DomainSettings& target, const std::string& domain = "test",
+                     const ServerIdentity& server = {})
     {
         file.write(text);
-        return target.readConfiguration(domain);
+        return target.readConfiguration(domain, server);
     }
 
     const quorlex::test::ConfigFile file{""};
@@ -300,10 +300,12 @@ TEST_F(Reader, WebServerDefaultsComeFromTheCgiEnvironment)
 {
     DomainSettings s;
     ASSERT_EQ(read(kHead + "START:test\n", s), "");
-    // The test program runs without SERVER_NAME: the last default applies.
-    EXPECT_EQ(s.getWebServer(), formData.getEnvironment().getServerName().empty()
-                                    ? "127.0.0.1"
-                                    : formData.getEnvironment().getServerName());
+    // Without SERVER_NAME the last default applies.
+    EXPECT_EQ(s.getWebServer(), "127.0.0.1");
+    DomainSettings named;
+    ASSERT_EQ(read(kHead + "START:test\n", named, "test", {"www.example.net", 8081}), "");
+    EXPECT_EQ(named.getWebServer(), "www.example.net");
+    EXPECT_EQ(named.getWebServerPort(), 8081);
     DomainSettings t;
     ASSERT_EQ(read(kHead + "START:test\nWebServer:www.example.org\nWebServerPort:8443\n", t), "");
     EXPECT_EQ(t.getWebServer(), "www.example.org");

@@ -14,7 +14,7 @@
 #include "ConfigFile.h"
 #include <unistd.h>
 
-#include "cgi/Globals.h"
+#include "PreparedRequest.h"
 #include "render/AttributeLinks.h"
 
 namespace {
@@ -33,28 +33,14 @@ const char* const kConfiguration =
     "ImgAttribute:jpegPhoto:T:photos.example.org/:\n"
     "ImgAttribute:photo:F::A <b>face</b>\n";
 
-// Reads the configuration once for the whole program and captures what
-// each case writes to standard output.
+// A request of the domain for each case, which collects what the case
+// writes.
 class AttributeLinks : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        const quorlex::test::ConfigFile file(kConfiguration);
-        ASSERT_EQ(settings.readConfiguration("test"), "");
-    }
+    const Request& request() { return prepared.request(); }
+    std::string output() { return prepared.output(); }
 
-    void SetUp() override { saved = std::cout.rdbuf(captured.rdbuf()); }
-    void TearDown() override { std::cout.rdbuf(saved); }
-
-    std::string output()
-    {
-        std::string text = captured.str();
-        captured.str("");
-        return text;
-    }
-
-    std::ostringstream captured;
-    std::streambuf* saved = nullptr;
+    quorlex::test::PreparedRequest prepared{kConfiguration};
 };
 
 struct ValueCase {
@@ -82,7 +68,7 @@ TEST_F(AttributeLinks, ValueWriterChoosesLinkImageOrText)
         {"seeAlso", "www.example.org/data:x", "<a href=\"www.example.org/data:x\"><b>See</b></a>"},
     };
     for (const ValueCase& c : cases) {
-        writeAttributeValue(c.attribute, c.value);
+        writeAttributeValue(request(), c.attribute, c.value);
         EXPECT_EQ(output(), c.expected) << c.attribute << " " << c.value;
     }
 }
@@ -97,7 +83,7 @@ TEST_F(AttributeLinks, ValueWriterEscapesDirectoryValues)
         {"photo", "p.png\" onerror=\"alert(1)", "<img src=\"p.png&quot; onerror=&quot;alert(1)\" alt=\"A <b>face</b>\">"},
     };
     for (const ValueCase& c : cases) {
-        writeAttributeValue(c.attribute, c.value);
+        writeAttributeValue(request(), c.attribute, c.value);
         EXPECT_EQ(output(), c.expected) << c.attribute << " " << c.value;
     }
 }
@@ -114,7 +100,7 @@ TEST_F(AttributeLinks, ScriptTargetsAreWrittenAsText)
         {"jpegPhoto", "data:image/svg+xml,<svg onload=alert(1)>", "data:image/svg+xml,&lt;svg onload=alert(1)&gt;"},
     };
     for (const ValueCase& c : cases) {
-        writeAttributeValue(c.attribute, c.value);
+        writeAttributeValue(request(), c.attribute, c.value);
         EXPECT_EQ(output(), c.expected) << c.attribute << " " << c.value;
     }
 }
@@ -168,16 +154,16 @@ TEST_F(AttributeLinks, WtaiWriterWritesDialAndAddLinks)
         {{"pager", false, true, true}, "555", "", "Müller", false, " [<a href=\"wtai://wp/ap;555;M%C3%BCller\">Add</a>]"},
     };
     for (const WtaiCase& c : cases) {
-        writeWtaiLinks(c.record, c.value, c.position2, c.position3, c.informationPage);
+        writeWtaiLinks(request(), c.record, c.value, c.position2, c.position3, c.informationPage);
         EXPECT_EQ(output(), c.expected) << c.record.attribute << " " << c.value;
     }
 }
 
 TEST_F(AttributeLinks, DirectoryLinkCarriesServerAndEscapedDn)
 {
-    EXPECT_EQ(directoryLinkOpening("cn=Jane Roe,ou=People,dc=example,dc=org"),
+    EXPECT_EQ(directoryLinkOpening(request(), "cn=Jane Roe,ou=People,dc=example,dc=org"),
               "<a href=\"ldap://ldap.example.org/cn=Jane Roe,ou=People,dc=example,dc=org\">");
-    EXPECT_EQ(directoryLinkOpening("cn=\"><script>x&y</script>'"),
+    EXPECT_EQ(directoryLinkOpening(request(), "cn=\"><script>x&y</script>'"),
               "<a href=\"ldap://ldap.example.org/cn=&quot;&gt;&lt;script&gt;x&amp;y&lt;/script&gt;&#39;\">");
     EXPECT_STREQ(kDirectoryLinkClosing, "</a>");
 }

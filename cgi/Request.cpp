@@ -1,0 +1,130 @@
+#include "cgi/Request.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+#include <strings.h>
+
+#include "cgi/PageFrame.h"
+#include "cgi/ServerUrl.h"
+#include "text/Markup.h"
+
+namespace {
+
+const std::vector<cgicc::FormEntry> kNoEntries;
+
+bool carriesBody(const std::string& method)
+{
+    return strcasecmp(method.c_str(), "POST") == 0 || strcasecmp(method.c_str(), "PUT") == 0;
+}
+
+// The body length the request announces: a plain decimal number, or
+// nothing for a text that is none (a sign, another character, a number
+// past every body size).
+std::optional<std::size_t> announcedLength(const std::string& text)
+{
+    if (text.empty()) {
+        return 0;
+    }
+    std::size_t length = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        // Past the limit the exact value no longer matters (nor overflows).
+        if (length <= Request::kBodyLimit) {
+            length = length * 10 + static_cast<std::size_t>(c - '0');
+        }
+    }
+    return length;
+}
+
+} // namespace
+
+Request::Request(Response& response) : response(response), out(response.stream()) {}
+
+std::string Request::readForm(cgicc::CgiInput& input)
+{
+    if (carriesBody(input.getenv("REQUEST_METHOD"))) {
+        const std::optional<std::size_t> length = announcedLength(input.getenv("CONTENT_LENGTH"));
+        if (!length) {
+            return "The request could not be read: its CONTENT_LENGTH is not a number of bytes.";
+        }
+        if (*length > kBodyLimit) {
+            return "The request is too large: a request body may hold at most 1 MiB (1048576 bytes).";
+        }
+    }
+    try {
+        form.emplace(&input);
+    } catch (const std::exception& error) {
+        form.reset();
+        return "The request could not be read: " + markup::text(error.what()) + ".";
+    }
+    return std::string();
+}
+
+std::string Request::readSettings(const std::string& domainName)
+{
+    domain = domainName;
+    const cgicc::CgiEnvironment& environment = form->getEnvironment();
+    return settings.readConfiguration(domain, {environment.getServerName(),
+                                               static_cast<int>(environment.getServerPort())});
+}
+
+const cgicc::FormEntry* Request::occurringKey(const std::string& key) const
+{
+    if (!form) {
+        return nullptr;
+    }
+    const cgicc::const_form_iterator entry = form->getElement(key);
+    return entry == form->getElements().end() ? nullptr : &*entry;
+}
+
+const cgicc::FormEntry* Request::givenKey(const std::string& key) const
+{
+    const cgicc::FormEntry* entry = occurringKey(key);
+    return entry != nullptr && !entry->isEmpty() ? entry : nullptr;
+}
+
+const std::vector<cgicc::FormEntry>& Request::formEntries() const
+{
+    return form ? form->getElements() : kNoEntries;
+}
+
+const std::string& Request::scriptAddress() const
+{
+    if (scriptAddressText.empty()) {
+        scriptAddressText = ServerUrl(settings).build() + "/" + settings.getCgiBinPath() + "quorlex.cgi?";
+    }
+    return scriptAddressText;
+}
+
+bool Request::htmlPage() const { return frame::isHtmlPageType(settings.getPageType()); }
+
+bool Request::extraPage() const { return settings.getPageType() == "HtmlExtra"; }
+
+bool Request::minimalPage() const { return settings.getPageType() == "HtmlMinimal"; }
+
+size_t CgiProcessInput::read(char* data, size_t length)
+{
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::read(STDIN_FILENO, data + done, length - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            throw std::runtime_error("the body is shorter than its CONTENT_LENGTH");
+        }
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+std::string CgiProcessInput::getenv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : value;
+}

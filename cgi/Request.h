@@ -1,0 +1,78 @@
+// One request and everything it has: the response it writes, the form it
+// carries, the domain it names and that domain's settings. A handler gets
+// the request and reaches nothing else; nothing of one request outlives it.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <cgicc/CgiInput.h>
+#include <cgicc/Cgicc.h>
+
+#include "cgi/Response.h"
+#include "config/DomainSettings.h"
+
+class Request {
+public:
+    explicit Request(Response& response);
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+
+    // Reads the form through the input. Returns an empty string, or the
+    // message for the error page when the request cannot be read: a body
+    // over the size limit (not read at all), a length that is no number, a
+    // body shorter than its length, a multipart body that does not parse.
+    std::string readForm(cgicc::CgiInput& input);
+
+    // Reads the configuration of the named domain; an empty string, or the
+    // message for the error page.
+    std::string readSettings(const std::string& domainName);
+
+    // The form entry of a key that occurs, whatever its value; null
+    // otherwise. Names are compared without regard to case, the first
+    // matching entry counts.
+    const cgicc::FormEntry* occurringKey(const std::string& key) const;
+    // The form entry of a key that occurs with a non-empty value; null
+    // otherwise.
+    const cgicc::FormEntry* givenKey(const std::string& key) const;
+    // Every entry of the form, in request order.
+    const std::vector<cgicc::FormEntry>& formEntries() const;
+
+    const MapSettings& map() const { return settings.map(); }
+
+    // The base URL, "/", CgiBinPath and "quorlex.cgi?": the start of every
+    // link back to the program. Built once per request (building it looks
+    // the port up in the services database), after the settings are read.
+    const std::string& scriptAddress() const;
+
+    // The domain's page type: one of the HTML page types, "HtmlExtra" and
+    // "HtmlMinimal".
+    bool htmlPage() const;
+    bool extraPage() const;
+    bool minimalPage() const;
+
+    // Hands what is written so far to the client, before something else
+    // (a child process) can write.
+    void flushOutput() const { response.flush(); }
+
+    // The largest request body that is read.
+    static constexpr std::size_t kBodyLimit = 1024 * 1024;
+
+    Response& response;
+    std::ostream& out;
+    DomainSettings settings;
+    std::string domain;
+
+private:
+    std::optional<cgicc::Cgicc> form;
+    mutable std::string scriptAddressText;
+};
+
+// The input of a CGI run: the process environment and standard input.
+class CgiProcessInput : public cgicc::CgiInput {
+public:
+    // Reads exactly length bytes; a body that ends before throws.
+    size_t read(char* data, size_t length) override;
+    std::string getenv(const char* name) override;
+};

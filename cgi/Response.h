@@ -1,0 +1,58 @@
+// The response of one request: everything a handler writes goes into one
+// buffer, which reaches the client in large pieces, when it fills, when the
+// request ends and before a child process runs, instead of at every line.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+class Response {
+public:
+    // Takes a piece of the response; false when the client is gone, after
+    // which the rest of the response is dropped.
+    using Sink = std::function<bool(const char* data, std::size_t size)>;
+
+    explicit Response(Sink sink);
+    Response(const Response&) = delete;
+    Response& operator=(const Response&) = delete;
+
+    // The stream handlers write to. Its flush (std::endl) hands nothing on:
+    // the buffer decides when the sink is called.
+    std::ostream& stream() { return out; }
+
+    // Hands everything buffered to the sink.
+    void flush();
+    // Forgets everything buffered (the part of a response that must not
+    // reach the client).
+    void discard();
+    // True as long as the sink has taken every piece.
+    bool delivered() const { return buffer.sinkOpen; }
+
+private:
+    class Buffer : public std::streambuf {
+    public:
+        explicit Buffer(Sink sink);
+        void deliver();
+        void drop();
+        bool sinkOpen = true;
+
+    protected:
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char* data, std::streamsize size) override;
+        int sync() override { return 0; }
+
+    private:
+        static constexpr std::size_t kCapacity = 64 * 1024;
+        Sink sink;
+        std::string pending;
+    };
+
+    Buffer buffer;
+    std::ostream out;
+};
+
+// The sink of a CGI run: standard output, written with write(2).
+bool writeToStandardOutput(const char* data, std::size_t size);
