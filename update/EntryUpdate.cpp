@@ -3,7 +3,7 @@
 // administrator's trigger script is started with that file's path.
 
 #include <cstdio>
-#include <fstream>
+#include <chrono>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -20,14 +20,15 @@
 #include "directory/DirectorySession.h"
 #include "directory/LdapEscape.h"
 #include "update/ModificationList.h"
+#include "update/TriggerDataFile.h"
 
 using std::endl;
 
 namespace {
 
-// The re-read filter when the request names no cn: it matches no entry, so
-// the trigger data file gets its heading and the closing empty line only.
-const char* const kMatchNothing = "(!(objectClass=*))";
+// A wait for another update's trigger to end is bounded like a directory
+// operation.
+constexpr std::chrono::seconds kTriggerLockWait{30};
 
 // A field that the request names, with the value it asks for and, when the
 // modify form sent it, the value the form showed.
@@ -99,9 +100,10 @@ std::string dataCell(const std::string& text)
     return text + ",";
 }
 
-// Opens the trigger data file and writes its heading line; false, after
-// the page's message, when the file is not named or cannot be opened.
-bool openTriggerData(const Request& request, std::ofstream& file)
+// Opens and locks the trigger data file and writes its heading line;
+// false, after the page's message, when the file is not named, cannot be
+// opened or stays locked by another update.
+bool openTriggerData(const Request& request, TriggerDataFile& file)
 {
     const std::string& path = request.settings.getUpdateModifyTriggerData();
     if (path.empty()) {
@@ -110,19 +112,27 @@ bool openTriggerData(const Request& request, std::ofstream& file)
         }
         return false;
     }
-    file.open(path, std::ios::out | std::ios::trunc);
-    if (!file.is_open()) {
+    switch (file.open(path, kTriggerLockWait)) {
+    case TriggerDataFile::Opening::Opened: break;
+    case TriggerDataFile::Opening::Unopenable:
         if (request.htmlPage()) {
             request.out << "Trigger data file could not be opened: " << path;
         }
         return false;
+    case TriggerDataFile::Opening::StayedLocked:
+        if (request.htmlPage()) {
+            request.out << "Trigger data file stayed locked by another update: " << path;
+        }
+        std::cerr << "quorlex: the trigger data file stayed locked by another update for "
+                  << kTriggerLockWait.count() << " s: " << path << std::endl;
+        return false;
     }
     for (int j = 0; j < request.settings.getFieldCount(); ++j) {
         if (request.settings.field(j).triggerData) {
-            file << dataCell(request.settings.field(j).label);
+            file.write(dataCell(request.settings.field(j).label));
         }
     }
-    file << '\n';
+    file.write("\n");
     return true;
 }
 
@@ -215,32 +225,28 @@ void reportModification(const Request& request, LDAP* session, int result)
     ldap_perror(session, "ldap_modify_s");
 }
 
-std::string rereadFilter(const Request& request)
-{
-    const cgicc::FormEntry* cn = request.givenKey("ldapcn");
-    return cn == nullptr ? kMatchNothing : keyFilter(cn->getValue());
-}
-
-void writeDataLine(const Request& request, const CollectedEntry& entry, std::ofstream& file)
+void writeDataLine(const Request& request, const CollectedEntry& entry, TriggerDataFile& file)
 {
     if (entry.key().displayable) {
         for (int j = 0; j < request.settings.getFieldCount(); ++j) {
             if (request.settings.field(j).triggerData) {
                 const FieldValue& value = entry.at(j);
-                file << dataCell(value.displayable ? value.value : std::string());
+                file.write(dataCell(value.displayable ? value.value : std::string()));
             }
         }
     }
-    file << '\n';
+    file.write("\n");
 }
 
-// Reads the entry again and writes one line per message of the response;
-// false, after the page's message, when the directory could not be asked.
-bool writeDataLines(const Request& request, LDAP* session, std::ofstream& file)
+// Reads the changed entry again, by its DN (nothing else of the request
+// chooses what the file holds), and writes one line per message of the
+// response; false, after the page's message, when the directory could not
+// be asked.
+bool writeDataLines(const Request& request, LDAP* session, const std::string& entryDn, TriggerDataFile& file)
 {
     LDAPMessage* raw = nullptr;
-    const int result = ldap_search_s(session, request.settings.getSearchBase().c_str(), LDAP_SCOPE_SUBTREE,
-                                     rereadFilter(request).c_str(), nullptr, 0, &raw);
+    const int result =
+        ldap_search_s(session, entryDn.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", nullptr, 0, &raw);
     const SearchResponse response(raw);
     if (result == -1) {
         if (request.htmlPage()) {
@@ -337,20 +343,22 @@ void applyUpdate(const Request& request, const std::string& entryDn)
         return;
     }
     const bool trigger = request.settings.getUpdateModifyTrigger();
-    std::ofstream data;
+    // Locked until this function returns, after the trigger script.
+    TriggerDataFile data;
     if (trigger && !openTriggerData(request, data)) {
         return;
     }
     modifyEntry(request, session.handle(), entryDn);
+    bool dataWritten = false;
     if (trigger) {
-        if (!writeDataLines(request, session.handle(), data)) {
+        if (!writeDataLines(request, session.handle(), entryDn, data)) {
             return;
         }
-        data.close();
+        dataWritten = data.finish();
     }
     session.close();
     if (trigger) {
-        if (!runTriggerScript(request, data.good())) {
+        if (!runTriggerScript(request, dataWritten)) {
             return;
         }
         writeTriggerComplete(request);

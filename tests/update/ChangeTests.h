@@ -1,14 +1,19 @@
 // Helpers shared by the tests of the directory changes: form bodies built
 // from lists, a port where nothing listens, a guard that deletes what the
-// program added, and the inputs of a form the program wrote.
+// program added, the inputs of a form the program wrote, and a scratch
+// directory for trigger data files and scripts.
 #pragma once
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -113,6 +118,43 @@ inline Fields formInputs(const std::string& page)
         }
     }
     return inputs;
+}
+
+// A fresh directory for one test's data file, script and script output,
+// removed with its content at the end.
+class WorkDir {
+public:
+    WorkDir()
+    {
+        char pattern[] = "/tmp/quorlex-trigger-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~WorkDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+    // A script that notes its arguments and copies its first one.
+    std::string copyScript() const
+    {
+        const std::string script = file("trigger.sh");
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << file("arguments")
+                              << "'\ncp \"$1\" '" << file("copy") << "'\n";
+        chmod(script.c_str(), 0755);
+        return script;
+    }
+
+private:
+    std::string path_;
+};
+
+inline std::string contents(const std::string& path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 } // namespace quorlex::test

@@ -23,47 +23,10 @@ namespace {
 
 const Directory& directory() { return Directory::fixture(); }
 
-// A fresh directory for one test's data file, script and script output,
-// removed with its content at the end.
-class WorkDir {
-public:
-    WorkDir()
-    {
-        char pattern[] = "/tmp/quorlex-trigger-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~WorkDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    WorkDir(const WorkDir&) = delete;
-    WorkDir& operator=(const WorkDir&) = delete;
-
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-    // A script that notes its arguments and copies its first one.
-    std::string copyScript() const
-    {
-        const std::string script = file("trigger.sh");
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << file("arguments")
-                              << "'\ncp \"$1\" '" << file("copy") << "'\n";
-        chmod(script.c_str(), 0755);
-        return script;
-    }
-
-private:
-    std::string path_;
-};
-
 bool exists(const std::string& path)
 {
     struct stat status;
     return stat(path.c_str(), &status) == 0;
-}
-
-std::string contents(const std::string& path)
-{
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 std::string replaced(std::string text, const std::string& cn)
@@ -133,24 +96,31 @@ TEST(TriggerData, FileHoldsTheEntryAfterTheChange)
          {{"description", "plain"}, {"description", ":second"}},
          {},
          "Name,About,\n{cn},:second,\n\n"},
-        {"an ldapcn with a wildcard matches literally",
+        // The re-read reads the changed entry by its DN, whatever "ldapcn" says.
+        {"an ldapcn naming another entry",
+         {"field:cn:F:F:Name:name:T:T:F:30:0::T", "field:sn:F:F:Surname:surname:T:T:T:30:0::T"},
+         {},
+         {},
+         {{"ldapcn", "John Smith"}, {"sn", "Changed"}},
+         "Name,Surname,\n{cn},Changed,\n\n"},
+        {"an ldapcn with a wildcard",
          {"field:cn:F:F:Name:name:T:T:F:30:0::T"},
          {},
          {},
          {{"ldapcn", "Trigger*"}},
-         "Name,\n\n"},
-        {"an ldapcn that closes the filter matches literally",
+         "Name,\n{cn},\n\n"},
+        {"an ldapcn that would close the filter",
          {"field:cn:F:F:Name:name:T:T:F:30:0::T"},
          {},
          {},
          {{"ldapcn", "x)(cn=*"}},
-         "Name,\n\n"},
-        {"without ldapcn the re-read finds nothing",
+         "Name,\n{cn},\n\n"},
+        {"without ldapcn",
          {"field:cn:F:F:Name:name:T:T:F:30:0::T"},
          {},
          {},
          {{"ldapcn", ""}},
-         "Name,\n\n"},
+         "Name,\n{cn},\n\n"},
     };
     for (const DataCase& c : cases) {
         SCOPED_TRACE(c.name);

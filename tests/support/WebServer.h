@@ -1,0 +1,52 @@
+// A real web server for tests that need one: lighttpd on a free port of
+// 127.0.0.1, running quorlex.cgi under /cgi-bin/ as CGI with QUORLEX_CONF
+// naming a configuration text of the test, and plain HTTP/1.0 requests to
+// it. Everything lives in a fresh state directory that goes with the object.
+#ifndef QUORLEX_TESTS_SUPPORT_WEBSERVER_H
+#define QUORLEX_TESTS_SUPPORT_WEBSERVER_H
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace quorlex::test {
+
+struct HttpResponse {
+    int status = 0;      // 0 when no response came
+    std::string headers; // up to the empty line, exclusive
+    std::string body;
+};
+
+class WebServer {
+public:
+    // Starts lighttpd ($LIGHTTPD, else /usr/sbin/lighttpd) with the program
+    // (by default cgiProgram()); throws std::runtime_error with the server's
+    // log when it does not answer within 10 seconds.
+    explicit WebServer(const std::string& configText, const std::string& program = "");
+    ~WebServer();
+    WebServer(const WebServer&) = delete;
+    WebServer& operator=(const WebServer&) = delete;
+
+    int port() const { return port_; }
+    // The program's standard error, as the server kept it.
+    std::string programErrors() const;
+
+    // One request to the program: a POST of a form body, or a GET of a query.
+    HttpResponse post(const std::string& body) const;
+    HttpResponse get(const std::string& query) const;
+
+private:
+    HttpResponse send(const std::string& request) const;
+    bool start();
+    void stop();
+
+    std::string state_;
+    std::string program_;
+    std::string configText_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+} // namespace quorlex::test
+
+#endif
