@@ -98,14 +98,28 @@ std::string mailLink(const std::string& value)
     return "<a href=\"mailto:" + markup::attr(value) + "\">" + markup::text(value) + "</a>";
 }
 
-void writeFieldValue(const Request& request, const CollectedEntry& entry, int position, bool informationPage)
+void writeFieldValues(const Request& request, const CollectedEntry& entry, int position, const ValueStyle& style)
 {
     const std::string& attribute = request.settings.field(position).attribute;
-    const std::string& value = entry.at(position).value;
-    writeAttributeValue(request, attribute, value);
+    const FieldValue& field = entry.at(position);
     const int wtai = request.settings.findWtaiAttribute(attribute);
-    if (wtai >= 0) {
-        writeWtaiLinks(request, request.settings.wtaiAttribute(wtai), value, entry.at(2).value, entry.at(3).value,
-                       informationPage);
+    bool first = true;
+    for (const StoredValue& value : field.values) {
+        if (!value.plain) {
+            continue;
+        }
+        if (!first) {
+            request.out << style.separator;
+        }
+        first = false;
+        if (style.mailLinks && field.isMail) {
+            request.out << mailLink(value.bytes);
+            continue;
+        }
+        writeAttributeValue(request, attribute, value.bytes);
+        if (wtai >= 0) {
+            writeWtaiLinks(request, request.settings.wtaiAttribute(wtai), value.bytes, entry.at(2).value,
+                           entry.at(3).value, style.informationPage);
+        }
     }
 }

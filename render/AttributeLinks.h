@@ -37,7 +37,15 @@ inline const char* const kDirectoryLinkClosing = "</a>";
 // "<a href=\"mailto:value\">value</a>", the value escaped in both places.
 std::string mailLink(const std::string& value);
 
-// The entry's value at a field position through the value writer, followed
-// by the telephony links when a WtaiAttribute applies to the field; the
-// information page writes them in its own form.
-void writeFieldValue(const Request& request, const CollectedEntry& entry, int position, bool informationPage);
+// How a result row or an information page writes a field's values.
+struct ValueStyle {
+    bool informationPage; // the WTAI links in the information page's form
+    bool mailLinks;       // mail values as mail links (result rows)
+    const char* separator; // between two values: "<br>", "<br/>" in decks
+};
+
+// Every displayable value of the entry's field at a position, in directory
+// order and separated as the style says: each through the value writer (or
+// as a mail link), followed by its telephony links when a WtaiAttribute
+// applies to the field. Writes nothing when no value is displayable.
+void writeFieldValues(const Request& request, const CollectedEntry& entry, int position, const ValueStyle& style);

@@ -20,16 +20,13 @@ namespace {
 
 bool isHtmlExtra(const Request& request) { return request.settings.getPageType() == "HtmlExtra"; }
 
-// The value cell's content: the value through the value writer, followed by
-// the telephony links when a WtaiAttribute applies. A value that cannot be
-// shown as text leaves the cell empty; mail values are written as text.
-void writeInformationValue(const Request& request, const CollectedEntry& entry, int position)
+// The value cell's content: every value that can be shown as text, with
+// its telephony links; values that cannot be shown leave the cell empty.
+// Mail values are written as text. Decks separate values as XML wants.
+void writeInformationValues(const Request& request, const CollectedEntry& entry, int position)
 {
-    const FieldValue& field = entry.at(position);
-    if (!field.displayable) {
-        return;
-    }
-    writeFieldValue(request, entry, position, true);
+    const bool deck = request.settings.getPageType() == "WmlMinimal";
+    writeFieldValues(request, entry, position, ValueStyle{true, false, deck ? "<br/>" : "<br>"});
 }
 
 void writeInformationRow(const Request& request, const CollectedEntry& entry, int position, bool extra)
@@ -43,7 +40,7 @@ void writeInformationRow(const Request& request, const CollectedEntry& entry, in
     } else {
         request.out << "<br/>" << endl;
     }
-    writeInformationValue(request, entry, position);
+    writeInformationValues(request, entry, position);
     if (extra) {
         request.out << cgicc::td() << cgicc::tr() << endl;
     } else {

@@ -58,16 +58,6 @@ int firstCellPosition(const Request& request)
     return names == 0 ? 2 : 1;
 }
 
-void writeCellContent(const Request& request, const CollectedEntry& entry, int position)
-{
-    const FieldValue& field = entry.at(position);
-    if (field.isMail) {
-        request.out << mailLink(field.value);
-        return;
-    }
-    writeFieldValue(request, entry, position, false);
-}
-
 void writeFieldCells(const Request& request, const CollectedEntry& entry, Page page)
 {
     for (int j = firstCellPosition(request); j < request.settings.getFieldCount(); ++j) {
@@ -80,7 +70,7 @@ void writeFieldCells(const Request& request, const CollectedEntry& entry, Page p
         }
         openCell(request, page);
         if (shown) {
-            writeCellContent(request, entry, j);
+            writeFieldValues(request, entry, j, ValueStyle{false, true, page == Page::Wml ? "<br/>" : "<br>"});
         } else {
             request.out << "<i>none</i>";
         }

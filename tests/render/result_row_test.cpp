@@ -184,12 +184,11 @@ TEST(ResultRow, CellsOfValuesThatCannotBeShown)
         // Binary photo; the second field for sn never receives a value.
         {"Bob Smithers", "<td><a href=\"mailto:bob.smithers@example.org\">bob.smithers@example.org</a></td>"
                          "<td>+1 555 0103</td>" + none + none + none + "<td>Bob</td></tr>\n"},
-        // Spelled Mail in the directory; the last of two numbers is kept.
+        // Spelled Mail in the directory; both numbers, in directory order.
         {"Anna Smithson", "<td><a href=\"mailto:anna.smithson@example.org\">anna.smithson@example.org</a></td>"
-                          "<td>+1 555 0102</td>" + none + none + none + "<td>Anna</td></tr>\n"},
-        // A first value that can be shown makes the field displayable; the
-        // second, which could not be, is the one kept and shown.
-        {"Colon Value", none + none + "<td>:starts with a colon</td>" + none + none + "<td>Colon</td></tr>\n"},
+                          "<td>+1 555 0101<br>+1 555 0102</td>" + none + none + none + "<td>Anna</td></tr>\n"},
+        // Of two values only the one that can be shown is.
+        {"Colon Value", none + none + "<td>Plain description</td>" + none + none + "<td>Colon</td></tr>\n"},
         {"Angle Value", none + none + none + none + none + "<td>Angle</td></tr>\n"},
         {"Zoë Ångström", "<td><a href=\"mailto:zoe.angstrom@example.org\">zoe.angstrom@example.org</a></td>" + none +
                              none + none + none + "<td>Zoë</td></tr>\n"},
