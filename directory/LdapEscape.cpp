@@ -25,8 +25,14 @@ std::string escapeDnValue(std::string_view value)
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
-        if (c == '\0') {
-            out += "\\00";
+        const unsigned char byte = static_cast<unsigned char>(c);
+        // Control characters as hexadecimal escapes: raw, the server would
+        // drop a tab or line break at an edge of the value.
+        if (byte < 0x20 || byte == 0x7F) {
+            static const char digits[] = "0123456789ABCDEF";
+            out += '\\';
+            out += digits[byte >> 4];
+            out += digits[byte & 0x0F];
             continue;
         }
         const bool special = c == '"' || c == '+' || c == ',' || c == ';' || c == '<' || c == '>' || c == '\\';

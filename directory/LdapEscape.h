@@ -9,7 +9,8 @@
 std::string escapeFilterValue(std::string_view value, bool keepWildcard = false);
 
 // An attribute value inside a DN: a backslash before " + , ; < > \, before
-// a leading blank or "#" and before a trailing blank; NUL becomes \00.
+// a leading blank or "#" and before a trailing blank; control characters
+// (NUL to U+001F and U+007F) become a backslash and two hexadecimal digits.
 std::string escapeDnValue(std::string_view value);
 
 // The filter that finds the entries whose cn is exactly the key.

@@ -188,6 +188,9 @@ TEST(LdapText, DnValues)
         {"trail ", "trail\\ "},
         {"in#side", "in#side"},
         {std::string("n\0l", 3), "n\\00l"},
+        {"\tedges\n", "\\09edges\\0A"},
+        {"cr\rdel\x7f\x1b", "cr\\0Ddel\\7F\\1B"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
     };
     for (const Escape& c : cases) {
         EXPECT_EQ(escapeDnValue(c.in), c.out) << c.in;

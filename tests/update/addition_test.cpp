@@ -87,6 +87,13 @@ TEST(Addition, ComposesCnAndDn)
          {{"given", "Ann"}, {"surname", s}, {"unit", "People"}}, "Ann  " + s, peopleDn("cn=Ann  " + s)},
         {"a comma is escaped in the DN and kept in the value", cnRules,
          {{"given", "Ann"}, {"surname", "Lopez, " + s}}, "Ann  Lopez, " + s, peopleDn("cn=Ann  Lopez\\, " + s)},
+        // Control characters are written as escapes, so those at the edges do not vanish at the server.
+        {"a tab and a line feed at the edges of a DN value", {"DefineAddDn:cn"},
+         {{"fullname", "\tEdge " + s + "\n"}, {"surname", s}}, "\tEdge " + s + "\n",
+         peopleDn("cn=\\09Edge " + s + "\\0A")},
+        {"a carriage return at the end and one inside", {"DefineAddDn:cn"},
+         {{"fullname", "Car\rriage " + s + "\r"}, {"surname", s}}, "Car\rriage " + s + "\r",
+         peopleDn("cn=Car\\0Driage " + s + "\\0D")},
     };
     for (const CompositionCase& c : cases) {
         SCOPED_TRACE(c.name);

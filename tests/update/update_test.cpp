@@ -360,5 +360,26 @@ TEST(Update, ASubmittedValueKeepsItsBytesAfterANul)
     EXPECT_EQ(directory().values(entry.dn(), "description"), std::vector<std::string>{value});
 }
 
+// The user name becomes a DN value with its control characters escaped:
+// a tab or line feed at its edges no longer vanishes at the server.
+TEST(Update, UserNameWithControlCharactersAtItsEdgesBindsAsItself)
+{
+    const std::string cn = "\t" + uniqueName("Edge User") + "\n";
+    const std::string rdn = "cn=\\09" + cn.substr(1, cn.size() - 2) + "\\0A";
+    const ScratchEntry user(rdn + "," + Directory::peopleBase, {{"objectClass", "inetOrgPerson"},
+                                                                 {"cn", cn},
+                                                                 {"sn", "Edge"},
+                                                                 {"userPassword", "edgepw"}});
+    Config config;
+    config.setting("UpdateDnInput:T");
+    const CgiResult result = postForm(
+        {{"quorlexdomain", Config::domain}, {"sn", "Changed"}, {"updatebinddn", cn}, {"updatepassword", "edgepw"},
+         {"entrydn", user.dn()}},
+        config);
+    ASSERT_TRUE(result.exitedWith(0)) << result;
+    EXPECT_IN_ORDER(result.body(), {"<h2>Update Complete</h2>"});
+    EXPECT_EQ(directory().values(user.dn(), "sn"), std::vector<std::string>{"Changed"});
+}
+
 } // namespace
 } // namespace quorlex::test
