@@ -37,7 +37,7 @@ bool isVersionOption(int argc, char** argv)
     return argc == 2 && std::strncmp(argv[1], "-v", 2) == 0;
 }
 
-void runHandlers(Request& request)
+void runActionKeys(Request& request)
 {
     bool handled = true;
     for (const ActionKey& action : kActionKeys) {
@@ -50,6 +50,18 @@ void runHandlers(Request& request)
         writePageHeader(request, "modify database entry.", "modldappasswd");
         request.out << cgicc::h1("No data entered of type known by Quorlex") << std::endl;
         writePageFooter(request);
+    }
+}
+
+// The handlers of the page style. A style with handlers of its own
+// (another set of keys, another order) gets its case here.
+void runHandlers(Request& request)
+{
+    switch (request.style) {
+    case PageStyle::HtmlExtra:
+    case PageStyle::HtmlMinimal:
+    case PageStyle::WmlMinimal:
+    case PageStyle::Unnamed: runActionKeys(request); break;
     }
 }
 

@@ -33,8 +33,6 @@ void resetElementStates()
     cgicc::form::reset();
 }
 
-bool isHtmlPageType(const std::string& pageType) { return pageType == "HtmlExtra" || pageType == "HtmlMinimal"; }
-
 } // namespace frame
 
 namespace {
@@ -128,21 +126,11 @@ std::string withoutReferences(std::string text)
 
 } // namespace
 
-void writePageHeader(const Request& request, const std::string& title, const std::string& pageId)
+namespace {
+
+void writeHtmlHeader(const Request& request, const std::string& title, bool extra)
 {
-    const std::string& pageType = request.settings.getPageType();
-    const bool extra = pageType == "HtmlExtra";
-    if (frame::isHtmlPageType(pageType)) {
-        writeHtmlPreamble(request);
-    } else if (pageType == "WmlMinimal") {
-        writeWmlPreamble(request, pageId, title);
-        request.out << "<p>" << wmlCreditLine() << "</p>" << endl;
-        return;
-    } else {
-        request.out << "Content-Type: text/plain" << endl << endl;
-        request.out << "No PageType specified in Quorlex configuration file!" << endl;
-        return;
-    }
+    writeHtmlPreamble(request);
     request.out << cgicc::title()
                 << (extra ? request.settings.getOrgName() + ": " + title : request.settings.getOrgName())
                 << cgicc::title() << endl;
@@ -159,36 +147,61 @@ void writePageHeader(const Request& request, const std::string& title, const std
     }
 }
 
+void writeHtmlErrorPage(const Request& request, const std::string& message)
+{
+    writeHtmlPreamble(request);
+    request.out << cgicc::title() << "Quorlex configuration ERROR!" << cgicc::title() << endl;
+    request.out << cgicc::meta().set("name", "author").set("content", "Tovarin") << endl;
+    request.out << cgicc::head() << endl;
+    writeBodyOpening(request);
+    request.out << cgicc::h1("Quorlex configuration ERROR!") << endl;
+    request.out << "Message: " << message << endl;
+    request.out << cgicc::body() << cgicc::html();
+}
+
+} // namespace
+
+void writePageHeader(const Request& request, const std::string& title, const std::string& pageId)
+{
+    switch (request.style) {
+    case PageStyle::HtmlExtra: writeHtmlHeader(request, title, true); break;
+    case PageStyle::HtmlMinimal: writeHtmlHeader(request, title, false); break;
+    case PageStyle::WmlMinimal:
+        writeWmlPreamble(request, pageId, title);
+        request.out << "<p>" << wmlCreditLine() << "</p>" << endl;
+        break;
+    case PageStyle::Unnamed:
+        request.out << "Content-Type: text/plain" << endl << endl;
+        request.out << "No PageType specified in Quorlex configuration file!" << endl;
+        break;
+    }
+}
+
 void writePageFooter(const Request& request)
 {
-    const std::string& pageType = request.settings.getPageType();
-    if (frame::isHtmlPageType(pageType)) {
-        request.out << cgicc::body() << cgicc::html();
-    } else if (pageType == "WmlMinimal") {
-        request.out << "</card>" << endl << "</wml>" << endl;
+    switch (request.style) {
+    case PageStyle::HtmlExtra:
+    case PageStyle::HtmlMinimal: request.out << cgicc::body() << cgicc::html(); break;
+    case PageStyle::WmlMinimal: request.out << "</card>" << endl << "</wml>" << endl; break;
+    case PageStyle::Unnamed: break;
     }
 }
 
 void writeErrorPage(const Request& request, const std::string& message)
 {
-    const std::string& pageType = request.settings.getPageType();
     std::cerr << "quorlex: " << withoutReferences(withoutTags(message)) << std::endl;
-    if (frame::isHtmlPageType(pageType)) {
-        writeHtmlPreamble(request);
-        request.out << cgicc::title() << "Quorlex configuration ERROR!" << cgicc::title() << endl;
-        request.out << cgicc::meta().set("name", "author").set("content", "Tovarin") << endl;
-        request.out << cgicc::head() << endl;
-        writeBodyOpening(request);
-        request.out << cgicc::h1("Quorlex configuration ERROR!") << endl;
-        request.out << "Message: " << message << endl;
-        request.out << cgicc::body() << cgicc::html();
-    } else if (pageType == "WmlMinimal") {
+    switch (request.style) {
+    case PageStyle::HtmlExtra:
+    case PageStyle::HtmlMinimal: writeHtmlErrorPage(request, message); break;
+    case PageStyle::WmlMinimal:
         writeWmlPreamble(request, "error", "Quorlex configuration ERROR!");
         request.out << "<p>Message: " << withoutTags(message) << "</p>" << endl;
         request.out << "</card>" << endl << "</wml>" << endl;
-    } else {
+        break;
+    case PageStyle::Unnamed:
         request.out << "Content-Type: text/plain" << endl << endl;
         request.out << "Quorlex configuration ERROR!" << endl;
         request.out << "Message: " << withoutReferences(withoutTags(message)) << endl;
+        break;
     }
 }

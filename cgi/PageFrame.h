@@ -26,8 +26,6 @@ inline constexpr const char* kWmlDoctype =
 // with its opening tag.
 void resetElementStates();
 
-bool isHtmlPageType(const std::string& pageType);
-
 } // namespace frame
 
 // Header and preamble of the page, its title and id (the card of a deck).

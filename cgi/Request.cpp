@@ -69,8 +69,11 @@ std::string Request::readSettings(const std::string& domainName)
 {
     domain = domainName;
     const cgicc::CgiEnvironment& environment = form->getEnvironment();
-    return settings.readConfiguration(domain, {environment.getServerName(),
-                                               static_cast<int>(environment.getServerPort())});
+    const std::string message =
+        settings.readConfiguration(domain, {environment.getServerName(), static_cast<int>(environment.getServerPort())});
+    // Also after an error: the error page is written in the style read so far.
+    style = pageStyleOf(settings.getPageType());
+    return message;
 }
 
 const cgicc::FormEntry* Request::occurringKey(const std::string& key) const
@@ -101,11 +104,6 @@ const std::string& Request::scriptAddress() const
     return scriptAddressText;
 }
 
-bool Request::htmlPage() const { return frame::isHtmlPageType(settings.getPageType()); }
-
-bool Request::extraPage() const { return settings.getPageType() == "HtmlExtra"; }
-
-bool Request::minimalPage() const { return settings.getPageType() == "HtmlMinimal"; }
 
 size_t CgiProcessInput::read(char* data, size_t length)
 {

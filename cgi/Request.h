@@ -10,6 +10,7 @@
 #include <cgicc/CgiInput.h>
 #include <cgicc/Cgicc.h>
 
+#include "cgi/PageStyle.h"
 #include "cgi/Response.h"
 #include "config/DomainSettings.h"
 
@@ -25,8 +26,8 @@ public:
     // body shorter than its length, a multipart body that does not parse.
     std::string readForm(cgicc::CgiInput& input);
 
-    // Reads the configuration of the named domain; an empty string, or the
-    // message for the error page.
+    // Reads the configuration of the named domain and decides the page
+    // style from it; an empty string, or the message for the error page.
     std::string readSettings(const std::string& domainName);
 
     // The form entry of a key that occurs, whatever its value; null
@@ -46,11 +47,12 @@ public:
     // the port up in the services database), after the settings are read.
     const std::string& scriptAddress() const;
 
-    // The domain's page type: one of the HTML page types, "HtmlExtra" and
-    // "HtmlMinimal".
-    bool htmlPage() const;
-    bool extraPage() const;
-    bool minimalPage() const;
+    // The page style: either HTML style, full HTML pages, minimal HTML
+    // pages, WML decks.
+    bool htmlPage() const { return isHtml(style); }
+    bool extraPage() const { return style == PageStyle::HtmlExtra; }
+    bool minimalPage() const { return style == PageStyle::HtmlMinimal; }
+    bool wmlPage() const { return style == PageStyle::WmlMinimal; }
 
     // Hands what is written so far to the client, before something else
     // (a child process) can write.
@@ -63,6 +65,8 @@ public:
     std::ostream& out;
     DomainSettings settings;
     std::string domain;
+    // Full HTML pages until the settings say otherwise, as PageType's default.
+    PageStyle style = PageStyle::HtmlExtra;
 
 private:
     std::optional<cgicc::Cgicc> form;

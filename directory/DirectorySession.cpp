@@ -28,13 +28,12 @@ void DirectorySession::close()
 
 bool DirectorySession::longReports() const
 {
-    const std::string& pageType = request.settings.getPageType();
-    return action == SessionAction::Search ? pageType == "HtmlExtra" : frame::isHtmlPageType(pageType);
+    return action == SessionAction::Search ? request.extraPage() : request.htmlPage();
 }
 
 bool DirectorySession::shortReports() const
 {
-    return action == SessionAction::Search && request.settings.getPageType() == "HtmlMinimal";
+    return action == SessionAction::Search && request.minimalPage();
 }
 
 void DirectorySession::writeWebmasterNotice(const char* closing) const

@@ -18,14 +18,12 @@ using std::endl;
 
 namespace {
 
-bool isHtmlExtra(const Request& request) { return request.settings.getPageType() == "HtmlExtra"; }
-
 // The value cell's content: every value that can be shown as text, with
 // its telephony links; values that cannot be shown leave the cell empty.
 // Mail values are written as text. Decks separate values as XML wants.
 void writeInformationValues(const Request& request, const CollectedEntry& entry, int position)
 {
-    const bool deck = request.settings.getPageType() == "WmlMinimal";
+    const bool deck = request.wmlPage();
     writeFieldValues(request, entry, position, ValueStyle{true, false, deck ? "<br/>" : "<br>"});
 }
 
@@ -75,7 +73,7 @@ void writeBlockClosing(const Request& request, bool extra)
 void writeReturnLink(const Request& request)
 {
     const std::string& returnLink = request.settings.getUrlReturnLink();
-    if (returnLink.empty() || !frame::isHtmlPageType(request.settings.getPageType())) {
+    if (returnLink.empty() || !request.htmlPage()) {
         return;
     }
     request.out << cgicc::br() << "<a href=\"" << ServerUrl(request.settings).build() << "/" << returnLink
@@ -86,7 +84,7 @@ void writeReturnLink(const Request& request)
 
 void writeInformationBlock(const Request& request, const CollectedEntry& entry)
 {
-    const bool extra = isHtmlExtra(request);
+    const bool extra = request.extraPage();
     writeBlockOpening(request, entry, extra);
     for (int j = 0; j < request.settings.getFieldCount(); ++j) {
         if (request.settings.field(j).inInformation) {
@@ -99,7 +97,7 @@ void writeInformationBlock(const Request& request, const CollectedEntry& entry)
 void showInformation(Request& request, const cgicc::FormEntry& info)
 {
     writePageHeader(request, "Database Information.", "info");
-    if (isHtmlExtra(request)) {
+    if (request.extraPage()) {
         request.out << cgicc::h1() << request.settings.getOrgName() << ": Database Information" << cgicc::h1() << endl;
     }
     listEntries(request, request.settings.getLdapServer(), RenderMode::FullInfo, keyFilter(info.getValue()));

@@ -69,11 +69,11 @@ void writeFormHeading(const Request& request, const CollectedEntry& entry, bool 
     }
 }
 
-void writeTableOpening(const Request& request, const std::string& pageType)
+void writeTableOpening(const Request& request)
 {
-    if (pageType == "HtmlExtra") {
+    if (request.extraPage()) {
         request.out << cgicc::table().set("cellspacing", "2").set("cellpadding", "2") << endl;
-    } else if (pageType == "HtmlMinimal") {
+    } else if (request.minimalPage()) {
         request.out << cgicc::table() << endl;
     }
 }
@@ -96,15 +96,14 @@ void writeBindInputs(const Request& request)
 
 void writeModifyForm(const Request& request, const CollectedEntry& entry)
 {
-    const std::string& pageType = request.settings.getPageType();
-    const bool extra = pageType == "HtmlExtra";
+    const bool extra = request.extraPage();
     writeFormHeading(request, entry, extra);
     if (extra) {
         request.out << "<dl><dd>" << endl << "<font size=-1>" << endl;
     }
     request.out << "<form method=\"post\" action=\"/" << request.settings.getCgiBinPath() << "quorlex.cgi\">" << endl;
     request.out << "<input type=\"hidden\" name=\"quorlexdomain\" value=\"" << markup::attr(request.domain) << "\">";
-    writeTableOpening(request, pageType);
+    writeTableOpening(request);
     for (int j = 1; j < request.settings.getFieldCount(); ++j) {
         if (request.settings.field(j).modifiable) {
             writeFieldRow(request, entry, j);

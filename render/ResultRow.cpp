@@ -15,35 +15,21 @@ using std::endl;
 
 namespace {
 
-enum class Page { Extra, Minimal, Wml, Other };
-
-Page currentPage(const Request& request)
-{
-    const std::string& pageType = request.settings.getPageType();
-    if (pageType == "HtmlExtra") {
-        return Page::Extra;
-    }
-    if (pageType == "HtmlMinimal") {
-        return Page::Minimal;
-    }
-    return pageType == "WmlMinimal" ? Page::Wml : Page::Other;
-}
-
-void openCell(const Request& request, Page page)
+void openCell(const Request& request, PageStyle page)
 {
     switch (page) {
-    case Page::Extra: request.out << cgicc::td(); break;
-    case Page::Minimal: request.out << cgicc::br(); break;
-    case Page::Wml: request.out << "<p>"; break;
-    case Page::Other: break;
+    case PageStyle::HtmlExtra: request.out << cgicc::td(); break;
+    case PageStyle::HtmlMinimal: request.out << cgicc::br(); break;
+    case PageStyle::WmlMinimal: request.out << "<p>"; break;
+    case PageStyle::Unnamed: break;
     }
 }
 
-void closeCell(const Request& request, Page page)
+void closeCell(const Request& request, PageStyle page)
 {
-    if (page == Page::Extra) {
+    if (page == PageStyle::HtmlExtra) {
         request.out << cgicc::td();
-    } else if (page == Page::Wml) {
+    } else if (page == PageStyle::WmlMinimal) {
         request.out << "</p>";
     }
 }
@@ -58,19 +44,19 @@ int firstCellPosition(const Request& request)
     return names == 0 ? 2 : 1;
 }
 
-void writeFieldCells(const Request& request, const CollectedEntry& entry, Page page)
+void writeFieldCells(const Request& request, const CollectedEntry& entry, PageStyle page)
 {
     for (int j = firstCellPosition(request); j < request.settings.getFieldCount(); ++j) {
         if (!request.settings.field(j).inResultList) {
             continue;
         }
         const bool shown = entry.at(j).displayable;
-        if (!shown && page == Page::Other) {
+        if (!shown && page == PageStyle::Unnamed) {
             continue;
         }
         openCell(request, page);
         if (shown) {
-            writeFieldValues(request, entry, j, ValueStyle{false, true, page == Page::Wml ? "<br/>" : "<br>"});
+            writeFieldValues(request, entry, j, ValueStyle{false, true, page == PageStyle::WmlMinimal ? "<br/>" : "<br>"});
         } else {
             request.out << "<i>none</i>";
         }
@@ -82,13 +68,13 @@ void writeFieldCells(const Request& request, const CollectedEntry& entry, Page p
 // around the key and value that each link carries. A WML deck is XML, so
 // there the separator of the two is written as a character reference.
 struct ProgramLinks {
-    Page page;
+    PageStyle page;
     const std::string& script; // the request's script address
     std::string domain; // "&quorlexdomain=" and the domain name
 
-    ProgramLinks(const Request& request, Page page)
+    ProgramLinks(const Request& request, PageStyle page)
         : page(page), script(request.scriptAddress()),
-          domain((page == Page::Wml ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::url(request.domain))
+          domain((page == PageStyle::WmlMinimal ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::url(request.domain))
     {
     }
 
@@ -111,7 +97,7 @@ void writeEntryLink(const Request& request, const ProgramLinks& links, const cha
 void writeChangeLink(const Request& request, const ProgramLinks& links, const char* key, const std::string& value,
                      const char* text)
 {
-    const bool extra = links.page == Page::Extra;
+    const bool extra = links.page == PageStyle::HtmlExtra;
     if (extra) {
         request.out << cgicc::td();
     } else {
@@ -132,37 +118,37 @@ std::string ampersandsAsReferences(const std::string& url)
     return out;
 }
 
-void writeMapCell(const Request& request, const CollectedEntry& entry, Page page)
+void writeMapCell(const Request& request, const CollectedEntry& entry, PageStyle page)
 {
-    if (page == Page::Extra) {
+    if (page == PageStyle::HtmlExtra) {
         request.out << cgicc::td();
     }
     // A WML deck is XML: the query's separators become character references
     // and the empty cell's line break closes itself.
     if (std::optional<std::string> url = entry.address.mapUrl(request.settings.map())) {
-        if (page == Page::Wml) {
+        if (page == PageStyle::WmlMinimal) {
             *url = ampersandsAsReferences(*url);
         }
         request.out << "<a href=\"" << *url << "\">" << request.settings.map().linkText << "</a>";
     } else {
-        request.out << (page == Page::Wml ? "<br/>" : "<br>");
+        request.out << (page == PageStyle::WmlMinimal ? "<br/>" : "<br>");
     }
-    if (page == Page::Extra) {
+    if (page == PageStyle::HtmlExtra) {
         request.out << cgicc::td();
     }
 }
 
-void writeActionLinks(const Request& request, const CollectedEntry& entry, Page page)
+void writeActionLinks(const Request& request, const CollectedEntry& entry, PageStyle page)
 {
     const ProgramLinks links(request, page);
     const std::string& key = entry.key().value;
     if (request.settings.getDisplayFullInfoLink()) {
         writeEntryLink(request, links, "info", key, "Display</a>");
     }
-    if (request.settings.getUpdateModify() && page != Page::Wml) {
+    if (request.settings.getUpdateModify() && page != PageStyle::WmlMinimal) {
         writeChangeLink(request, links, "createupdateform", key, "<font color=\"#ff0000\">Modify</font></a>");
     }
-    if (request.settings.getDeleteEntry() && page != Page::Wml) {
+    if (request.settings.getDeleteEntry() && page != PageStyle::WmlMinimal) {
         writeChangeLink(request, links, "createdeleteform", entry.dn,
                         "<font color=\"#ffff66\"><B>Delete</B></font></A>");
     }
@@ -174,9 +160,9 @@ void writeActionLinks(const Request& request, const CollectedEntry& entry, Page 
     }
 }
 
-void writeNameCell(const Request& request, const CollectedEntry& entry, Page page)
+void writeNameCell(const Request& request, const CollectedEntry& entry, PageStyle page)
 {
-    if (page == Page::Extra) {
+    if (page == PageStyle::HtmlExtra) {
         request.out << cgicc::tr() << cgicc::td();
     }
     const bool directoryLink = request.settings.getAllowURLAccess();
@@ -187,16 +173,16 @@ void writeNameCell(const Request& request, const CollectedEntry& entry, Page pag
     if (directoryLink) {
         request.out << kDirectoryLinkClosing;
     }
-    if (page == Page::Extra) {
+    if (page == PageStyle::HtmlExtra) {
         request.out << cgicc::td();
     }
 }
 
-void writeRowEnd(const Request& request, Page page)
+void writeRowEnd(const Request& request, PageStyle page)
 {
-    if (page == Page::Extra) {
+    if (page == PageStyle::HtmlExtra) {
         request.out << cgicc::tr() << endl;
-    } else if (page == Page::Minimal) {
+    } else if (page == PageStyle::HtmlMinimal) {
         request.out << cgicc::br() << cgicc::hr() << endl;
     }
 }
@@ -205,7 +191,7 @@ void writeRowEnd(const Request& request, Page page)
 
 void writeResultRow(const Request& request, const CollectedEntry& entry)
 {
-    const Page page = currentPage(request);
+    const PageStyle page = request.style;
     writeNameCell(request, entry, page);
     writeFieldCells(request, entry, page);
     writeActionLinks(request, entry, page);

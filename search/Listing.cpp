@@ -36,7 +36,7 @@ const char* searchBindPassword(const Request& request)
 // paragraph of its own instead of opening one that nothing closes.
 void writeNotice(const Request& request, const char* text)
 {
-    if (request.settings.getPageType() == "WmlMinimal") {
+    if (request.wmlPage()) {
         request.out << "<p>" << text << "</p>" << endl;
         return;
     }
@@ -60,13 +60,12 @@ bool reportSearchResult(const Request& request, LDAP* session, int result)
         writeNotice(request, "ERROR: Partial results only returned from LDAP server.");
         return true;
     }
-    const std::string& pageType = request.settings.getPageType();
-    if (pageType == "HtmlExtra") {
+    if (request.extraPage()) {
         request.out << "There has been a LDAP search error" << cgicc::p() << endl;
         request.out << ldap_err2string(result) << endl;
         ldap_perror(session, "ldap_search");
         request.out << cgicc::p() << endl;
-    } else if (pageType == "HtmlMinimal") {
+    } else if (request.minimalPage()) {
         request.out << "Search error" << endl;
     }
     return false;
@@ -74,12 +73,11 @@ bool reportSearchResult(const Request& request, LDAP* session, int result)
 
 void reportSortFailure(const Request& request, LDAP* session, int result)
 {
-    const std::string& pageType = request.settings.getPageType();
-    if (pageType == "HtmlExtra") {
+    if (request.extraPage()) {
         request.out << "There has been a LDAP sort error" << cgicc::p() << endl;
         request.out << ldap_err2string(result) << endl;
         ldap_perror(session, "ldap_sort_entries");
-    } else if (pageType == "HtmlMinimal") {
+    } else if (request.minimalPage()) {
         request.out << "Sort error" << endl;
     }
 }
@@ -152,7 +150,7 @@ int listEntries(const Request& request, const std::string& server, RenderMode mo
         reportSortFailure(request, session.handle(), sorted);
         return -1;
     }
-    const bool table = mode == RenderMode::ResultRow && request.settings.getPageType() == "HtmlExtra";
+    const bool table = mode == RenderMode::ResultRow && request.extraPage();
     if (table) {
         writeHeadingRow(request);
     }

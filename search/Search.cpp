@@ -30,7 +30,7 @@ std::string requestFilter(const Request& request, const std::string& searchText)
 void writeReturnLink(const Request& request, const std::string& baseUrl)
 {
     const std::string& returnLink = request.settings.getUrlReturnLink();
-    if (returnLink.empty() || !frame::isHtmlPageType(request.settings.getPageType())) {
+    if (returnLink.empty() || !request.htmlPage()) {
         return;
     }
     request.out << cgicc::br() << "<a href=\"" << baseUrl << "/" << returnLink << "\">Return</a>" << cgicc::br();
@@ -41,9 +41,8 @@ void writeReturnLink(const Request& request, const std::string& baseUrl)
 void searchEntries(Request& request, const cgicc::FormEntry& searchfor)
 {
     const std::string baseUrl = ServerUrl(request.settings).build();
-    const std::string& pageType = request.settings.getPageType();
     writePageHeader(request, "Results from database search.", "results");
-    if (pageType == "HtmlExtra") {
+    if (request.extraPage()) {
         request.out << cgicc::h1("Results from database search:") << endl;
     }
     const std::string filter = requestFilter(request, searchfor.getValue());

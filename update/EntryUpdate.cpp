@@ -19,6 +19,7 @@
 #include "render/ModifyFormKeys.h"
 #include "directory/DirectorySession.h"
 #include "directory/LdapEscape.h"
+#include "update/CommandPipe.h"
 #include "update/ModificationList.h"
 #include "update/TriggerDataFile.h"
 
@@ -278,15 +279,14 @@ bool runTriggerScript(const Request& request, bool dataWritten)
     const std::string command = dataWritten ? script + " " + request.settings.getUpdateModifyTriggerData() : script;
     // What the page holds so far goes out before the script can write.
     request.flushOutput();
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
+    const CommandPipe pipe(popen(command.c_str(), "r"));
+    if (!pipe) {
         request.out << "[popen failure] Pipe creation failed: Trigger script not executed.";
         return false;
     }
     char discarded[4096];
-    while (std::fread(discarded, 1, sizeof discarded, pipe) > 0) {
+    while (std::fread(discarded, 1, sizeof discarded, pipe.get()) > 0) {
     }
-    pclose(pipe);
     return true;
 }
 
