@@ -11,7 +11,8 @@ class DomainSettings;
 class ServerUrl {
 public:
     explicit ServerUrl(const DomainSettings& settings);
-    // The base URL without a trailing "/".
+    // The base URL without a trailing "/". Its host may come from the
+    // request's SERVER_NAME: escape it wherever it is written into markup.
     std::string build();
 
 private:

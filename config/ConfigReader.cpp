@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "text/Markup.h"
+#include "text/PlainText.h"
 #include "config/DirectiveTable.h"
 #include "config/DomainSettings.h"
 
@@ -319,7 +320,9 @@ std::string DomainSettings::readConfiguration(const std::string& domainName, con
     }
     applyEndDefaults(server);
     if (!found) {
-        return "ERROR: No domain defined for " + markup::text(domainName) + " in <TT>" + path + "</TT>.";
+        // The message also goes to the error log.
+        return "ERROR: No domain defined for " + markup::text(withVisibleControls(domainName)) + " in <TT>" + path +
+               "</TT>.";
     }
     if (VcardVersion != "2.1" && VcardVersion != "3.0" && VcardVersion != "4.0") {
         return "ERROR: VcardVersion must be 2.1, 3.0 or 4.0, not \"" + markup::text(VcardVersion) + "\", in <TT>" +

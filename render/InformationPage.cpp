@@ -10,6 +10,7 @@
 #include "cgi/Handlers.h"
 #include "cgi/PageFrame.h"
 #include "cgi/ServerUrl.h"
+#include "text/Markup.h"
 #include "render/AttributeLinks.h"
 #include "render/OutputPasses.h"
 #include "directory/LdapEscape.h"
@@ -76,7 +77,7 @@ void writeReturnLink(const Request& request)
     if (returnLink.empty() || !request.htmlPage()) {
         return;
     }
-    request.out << cgicc::br() << "<a href=\"" << ServerUrl(request.settings).build() << "/" << returnLink
+    request.out << cgicc::br() << "<a href=\"" << markup::attr(ServerUrl(request.settings).build()) << "/" << returnLink
                 << "\">Return</A>" << cgicc::br();
 }
 

@@ -69,11 +69,11 @@ void writeFieldCells(const Request& request, const CollectedEntry& entry, PageSt
 // there the separator of the two is written as a character reference.
 struct ProgramLinks {
     PageStyle page;
-    const std::string& script; // the request's script address
+    std::string script; // the request's script address, escaped for the attribute
     std::string domain; // "&quorlexdomain=" and the domain name
 
     ProgramLinks(const Request& request, PageStyle page)
-        : page(page), script(request.scriptAddress()),
+        : page(page), script(markup::attr(request.scriptAddress())),
           domain((page == PageStyle::WmlMinimal ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::url(request.domain))
     {
     }

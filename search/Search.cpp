@@ -10,6 +10,7 @@
 #include "cgi/Handlers.h"
 #include "cgi/PageFrame.h"
 #include "cgi/ServerUrl.h"
+#include "text/Markup.h"
 #include "search/SearchFilter.h"
 
 using std::endl;
@@ -33,7 +34,8 @@ void writeReturnLink(const Request& request, const std::string& baseUrl)
     if (returnLink.empty() || !request.htmlPage()) {
         return;
     }
-    request.out << cgicc::br() << "<a href=\"" << baseUrl << "/" << returnLink << "\">Return</a>" << cgicc::br();
+    request.out << cgicc::br() << "<a href=\"" << markup::attr(baseUrl) << "/" << returnLink << "\">Return</a>"
+                << cgicc::br();
 }
 
 } // namespace

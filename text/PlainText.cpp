@@ -1,6 +1,24 @@
 #include "text/PlainText.h"
 
 
+std::string withVisibleControls(std::string_view text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void trimBlanks(std::string& text)
 {
     const std::size_t first = text.find_first_not_of(' ');

@@ -4,6 +4,12 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+
+// The text with every C0 control character and DEL written as "\xHH", for
+// request values in messages: a line feed of a request must not start a
+// line of its own in the error log.
+std::string withVisibleControls(std::string_view text);
 
 // Removes leading and trailing blanks (only the character 32).
 void trimBlanks(std::string& text);

@@ -303,7 +303,7 @@ void writeReturnLink(const Request& request)
 {
     request.out << cgicc::p() << cgicc::hr() << cgicc::p() << endl;
     if (!request.settings.getUrlReturnLink().empty()) {
-        request.out << cgicc::br() << "<a href=\"" << ServerUrl(request.settings).build() << "/"
+        request.out << cgicc::br() << "<a href=\"" << markup::attr(ServerUrl(request.settings).build()) << "/"
                     << request.settings.getUrlReturnLink() << "\">Return</a>" << cgicc::br();
     }
 }
