@@ -15,6 +15,16 @@ namespace {
 
 int number(const std::string& text) { return std::atoi(text.c_str()); }
 
+// Every value from the first on, joined again by the colons that split them.
+std::string restOfLine(const ConfigLine& line)
+{
+    std::string text = line.value(1);
+    for (std::size_t n = 2; line.has(n); ++n) {
+        text += ":" + line.value(n);
+    }
+    return text;
+}
+
 } // namespace
 
 std::size_t DirectiveTable::Directive::required() const
@@ -141,11 +151,22 @@ void DirectiveTable::displayMapUrl(DomainSettings& s, const ConfigLine& line)
 }
 
 // A URL holds colons of its own: the directive takes the rest of the line.
-void DirectiveTable::styleSheetUrl(DomainSettings& s, const ConfigLine& line)
+void DirectiveTable::styleSheetUrl(DomainSettings& s, const ConfigLine& line) { s.StyleSheetUrl = restOfLine(line); }
+
+// The same for a list of LDAP URIs.
+void DirectiveTable::ldapUri(DomainSettings& s, const ConfigLine& line) { s.LdapUri = restOfLine(line); }
+
+// One number bounds both waits; a second one bounds each operation on its
+// own. A number below 1 sets no bound, so the defaults stay.
+void DirectiveTable::ldapTimeout(DomainSettings& s, const ConfigLine& line)
 {
-    s.StyleSheetUrl = line.value(1);
-    for (std::size_t n = 2; line.has(n); ++n) {
-        s.StyleSheetUrl += ":" + line.value(n);
+    const int seconds = number(line.value(1));
+    if (seconds > 0) {
+        s.LdapConnectTimeout = seconds;
+        s.LdapOperationTimeout = seconds;
+    }
+    if (line.has(2) && number(line.value(2)) > 0) {
+        s.LdapOperationTimeout = number(line.value(2));
     }
 }
 
@@ -211,6 +232,11 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
         {"AddAttribute", "ttf", &D::addAttribute},
         {"field", "tffttfffnntf", &D::field},
         {"DisplayMapURL", "f|fttttttt", &D::displayMapUrl},
+        {"LdapUri", "t*", &D::ldapUri},
+        {"LdapStartTLS", "f", &S::LdapStartTLS},
+        {"LdapTLSCACertFile", "t", &S::LdapTLSCACertFile},
+        {"LdapTLSRequireCert", "t", &S::LdapTLSRequireCert},
+        {"LdapTimeout", "n|n", &D::ldapTimeout},
     };
     return table;
 }

@@ -69,4 +69,6 @@ private:
     static void field(DomainSettings& s, const config::ConfigLine& line);
     static void displayMapUrl(DomainSettings& s, const config::ConfigLine& line);
     static void styleSheetUrl(DomainSettings& s, const config::ConfigLine& line);
+    static void ldapUri(DomainSettings& s, const config::ConfigLine& line);
+    static void ldapTimeout(DomainSettings& s, const config::ConfigLine& line);
 };

@@ -50,6 +50,14 @@ public:
     const std::string& getCgiBinPath() const { return CgiBinPath; }
     const std::string& getLdapServer() const { return LdapServer; }
     int getLdapPort() const { return LdapPort; }
+    // The connection directives; empty, off or 0 when the domain does not
+    // use them.
+    const std::string& getLdapUri() const { return LdapUri; }
+    bool getLdapStartTLS() const { return LdapStartTLS; }
+    const std::string& getLdapTLSCACertFile() const { return LdapTLSCACertFile; }
+    const std::string& getLdapTLSRequireCert() const { return LdapTLSRequireCert; }
+    int getLdapConnectTimeout() const { return LdapConnectTimeout; }
+    int getLdapOperationTimeout() const { return LdapOperationTimeout; }
     const std::string& getSearchBase() const { return SearchBase; }
     const std::string& getAddFilter() const { return AddFilter; }
     const std::string& getFilterPrefix() const { return FilterPrefix; }
@@ -153,6 +161,13 @@ private:
     std::string CgiBinPath = "cgi-bin/";
     std::string LdapServer;
     int LdapPort = 0;
+    std::string LdapUri;
+    bool LdapStartTLS = false;
+    std::string LdapTLSCACertFile;
+    std::string LdapTLSRequireCert;
+    // LdapTimeout: seconds for connecting and for each operation.
+    int LdapConnectTimeout = 0;
+    int LdapOperationTimeout = 0;
     std::string SearchBase;
     std::string AddFilter;
     std::string FilterPrefix;

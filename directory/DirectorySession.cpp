@@ -1,18 +1,146 @@
 #include "directory/DirectorySession.h"
 
+#include <strings.h>
+
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <sstream>
+#include <vector>
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Request.h"
 #include "cgi/PageFrame.h"
+#include "cgi/Request.h"
 #include "directory/SaslPlugins.h"
 
 using std::endl;
 
+namespace {
+
+// Bounds of a wait when neither the domain nor the library's own
+// configuration (ldap.conf) sets one, in seconds.
+constexpr int kConnectSeconds = 10;
+constexpr int kOperationSeconds = 30;
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::vector<std::string> list;
+    std::string word;
+    for (char c : text + " ") {
+        if (c == ' ' || c == '\t' || c == ',') {
+            if (!word.empty()) {
+                list.push_back(word);
+            }
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return list;
+}
+
+// The scheme of a URI in lower case ("ldaps"), empty without "://".
+std::string schemeOf(const std::string& uri)
+{
+    const std::size_t end = uri.find("://");
+    std::string scheme = end == std::string::npos ? std::string() : uri.substr(0, end);
+    for (char& c : scheme) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return scheme;
+}
+
+// A server's text for the error log: control characters as \xHH, so that
+// it cannot forge a line.
+std::string logText(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+int requireCertLevel(const std::string& name)
+{
+    static const std::pair<const char*, int> levels[] = {
+        {"never", LDAP_OPT_X_TLS_NEVER}, {"allow", LDAP_OPT_X_TLS_ALLOW}, {"try", LDAP_OPT_X_TLS_TRY},
+        {"demand", LDAP_OPT_X_TLS_DEMAND}, {"hard", LDAP_OPT_X_TLS_HARD},
+    };
+    for (const auto& [text, level] : levels) {
+        if (strcasecmp(name.c_str(), text) == 0) {
+            return level;
+        }
+    }
+    return -1;
+}
+
+// Whether a change may follow a referral to uri, and why not. Nothing goes
+// to a server in a weaker way than the domain's own: with StartTLS an
+// ldap:// server is reached with StartTLS too, and a domain that reaches
+// its servers with ldaps:// only follows ldaps:// referrals.
+bool referralAllowed(const DomainSettings& settings, const std::string& uri, std::string& why)
+{
+    LDAPURLDesc* parsed = nullptr;
+    if (ldap_url_parse(uri.c_str(), &parsed) != LDAP_URL_SUCCESS) {
+        why = "not an LDAP URL";
+        return false;
+    }
+    ldap_free_urldesc(parsed);
+    std::vector<std::string> configured;
+    for (const std::string& own : words(settings.getLdapUri())) {
+        configured.push_back(schemeOf(own));
+    }
+    if (configured.empty()) {
+        configured.push_back("ldap");
+    }
+    bool ldapsOnly = true;
+    bool ldapi = false;
+    for (const std::string& scheme : configured) {
+        ldapsOnly = ldapsOnly && scheme == "ldaps";
+        ldapi = ldapi || scheme == "ldapi";
+    }
+    const std::string scheme = schemeOf(uri);
+    if (scheme == "ldaps") {
+        return true;
+    }
+    if (scheme == "ldap") {
+        if (ldapsOnly && !settings.getLdapStartTLS()) {
+            why = "the domain reaches its servers with ldaps:// only";
+            return false;
+        }
+        return true;
+    }
+    if (scheme == "ldapi" && ldapi) {
+        return true;
+    }
+    why = "the domain does not use servers of this kind";
+    return false;
+}
+
+// The server part of a referral URL: scheme, host and port, without the
+// DN, which stays the one the user chose.
+std::string serverPart(const std::string& uri)
+{
+    const std::size_t hosts = uri.find("://");
+    return uri.substr(0, uri.find('/', hosts == std::string::npos ? 0 : hosts + 3));
+}
+
+} // namespace
+
 DirectorySession::DirectorySession(const Request& request, SessionAction action, std::string server)
-    : request(request), action(action), server(std::move(server))
+    : request(request),
+      action(action),
+      server(request.settings.getLdapUri().empty() ? std::move(server) : request.settings.getLdapUri()),
+      uris(request.settings.getLdapUri())
 {
 }
 
@@ -21,19 +149,19 @@ DirectorySession::~DirectorySession() { close(); }
 void DirectorySession::close()
 {
     if (ldap != nullptr) {
-        ldap_unbind(ldap);
+        ldap_unbind_ext(ldap, nullptr, nullptr);
         ldap = nullptr;
     }
 }
 
 bool DirectorySession::longReports() const
 {
-    return action == SessionAction::Search ? request.extraPage() : request.htmlPage();
+    return !quiet && (action == SessionAction::Search ? request.extraPage() : request.htmlPage());
 }
 
 bool DirectorySession::shortReports() const
 {
-    return action == SessionAction::Search && request.minimalPage();
+    return !quiet && action == SessionAction::Search && request.minimalPage();
 }
 
 void DirectorySession::writeWebmasterNotice(const char* closing) const
@@ -50,7 +178,21 @@ void DirectorySession::reportConnectionFailure() const
     } else if (shortReports()) {
         request.out << "Can't connect to: " << server << endl;
     }
-    std::perror("ldap_init");
+}
+
+// The connection failure report with the reason the connection was not
+// secured; the diagnostic names the failed call.
+void DirectorySession::reportTransportFailure(const std::string& reason, const std::string& diagnostic) const
+{
+    reportConnectionFailure();
+    if (longReports() || shortReports()) {
+        request.out << reason << endl;
+    }
+    if (ldap != nullptr) {
+        ldap_perror(ldap, diagnostic.c_str());
+    } else {
+        std::fprintf(stderr, "%s\n", diagnostic.c_str());
+    }
 }
 
 // Written in its one form wherever the action reports a failed connection.
@@ -88,23 +230,136 @@ void DirectorySession::reportBindFailure(int result) const
     ldap_perror(ldap, "ldap_bind");
 }
 
-bool DirectorySession::connect()
+bool DirectorySession::createHandle()
 {
-    close();
     directory::skipSaslPlugins();
-    ldap = ldap_init(server.c_str(), request.settings.getLdapPort());
-    if (ldap == nullptr) {
+    if (uris.empty()) {
+        ldap = ldap_init(server.c_str(), request.settings.getLdapPort());
+        if (ldap == nullptr) {
+            reportConnectionFailure();
+            std::perror("ldap_init");
+            return false;
+        }
+        return true;
+    }
+    const int result = ldap_initialize(&ldap, uris.c_str());
+    if (result != LDAP_SUCCESS) {
+        ldap = nullptr;
         reportConnectionFailure();
+        std::fprintf(stderr, "ldap_initialize: %s (%d) for LdapUri \"%s\"\n", ldap_err2string(result), result,
+                     logText(uris).c_str());
         return false;
     }
-    if (action == SessionAction::Addition && ldap_set_option(ldap, LDAP_OPT_REFERRALS, LDAP_OPT_OFF) != 0) {
+    return true;
+}
+
+// Keeps a bound the library's own configuration set, unless the domain
+// sets one; without either, the fallback applies.
+bool DirectorySession::boundWait(int option, int configured, int fallback) const
+{
+    if (configured <= 0) {
+        timeval* inherited = nullptr;
+        if (ldap_get_option(ldap, option, &inherited) == LDAP_OPT_SUCCESS && inherited != nullptr) {
+            ldap_memfree(inherited);
+            return true;
+        }
+    }
+    const timeval bound{configured > 0 ? configured : fallback, 0};
+    return ldap_set_option(ldap, option, &bound) == LDAP_OPT_SUCCESS;
+}
+
+bool DirectorySession::setOptions()
+{
+    if (action != SessionAction::Search && ldap_set_option(ldap, LDAP_OPT_REFERRALS, LDAP_OPT_OFF) != 0) {
         reportOptionFailure("LDAP_OPT_REFERRALS");
-        close();
         return false;
     }
     const int version = LDAP_VERSION3;
     if (ldap_set_option(ldap, LDAP_OPT_PROTOCOL_VERSION, &version) != 0) {
         reportOptionFailure("LDAP_OPT_PROTOCOL_VERSION");
+        return false;
+    }
+    if (!boundWait(LDAP_OPT_NETWORK_TIMEOUT, request.settings.getLdapConnectTimeout(), kConnectSeconds)) {
+        reportOptionFailure("LDAP_OPT_NETWORK_TIMEOUT");
+        return false;
+    }
+    if (!boundWait(LDAP_OPT_TIMEOUT, request.settings.getLdapOperationTimeout(), kOperationSeconds)) {
+        reportOptionFailure("LDAP_OPT_TIMEOUT");
+        return false;
+    }
+    return true;
+}
+
+// The domain's CA and certificate check, in a TLS context of this session
+// only; without them the library's own configuration applies.
+bool DirectorySession::applyTls()
+{
+    const std::string& caFile = request.settings.getLdapTLSCACertFile();
+    const std::string& requireCert = request.settings.getLdapTLSRequireCert();
+    if (caFile.empty() && requireCert.empty()) {
+        return true;
+    }
+    if (!caFile.empty() && ldap_set_option(ldap, LDAP_OPT_X_TLS_CACERTFILE, caFile.c_str()) != LDAP_OPT_SUCCESS) {
+        reportOptionFailure("LDAP_OPT_X_TLS_CACERTFILE");
+        return false;
+    }
+    const int level = requireCert.empty() ? -1 : requireCertLevel(requireCert);
+    if (level >= 0 && ldap_set_option(ldap, LDAP_OPT_X_TLS_REQUIRE_CERT, &level) != LDAP_OPT_SUCCESS) {
+        reportOptionFailure("LDAP_OPT_X_TLS_REQUIRE_CERT");
+        return false;
+    }
+    const int client = 0;
+    if (ldap_set_option(ldap, LDAP_OPT_X_TLS_NEWCTX, &client) != LDAP_OPT_SUCCESS) {
+        reportTransportFailure("The TLS settings could not be used: the CA certificate file of the "
+                               "configuration could not be read.",
+                               "ldap_set_option(LDAP_OPT_X_TLS_NEWCTX) with LdapTLSCACertFile \"" +
+                                   logText(caFile) + "\"");
+        return false;
+    }
+    return true;
+}
+
+// With ldaps:// or StartTLS the session connects at once, so that a
+// refused certificate or a server without TLS ends it here, before any
+// bind. StartTLS is never given up for a connection in clear.
+bool DirectorySession::secureTransport()
+{
+    bool tlsUri = false;
+    for (const std::string& uri : words(uris)) {
+        tlsUri = tlsUri || schemeOf(uri) == "ldaps";
+    }
+    const bool startTls = request.settings.getLdapStartTLS();
+    if (!startTls && !tlsUri) {
+        return true;
+    }
+    int result = ldap_connect(ldap);
+    if (result != LDAP_SUCCESS) {
+        reportTransportFailure(std::string("No secure connection could be made: ") + ldap_err2string(result) +
+                                   ". The TLS handshake failed or the server could not be reached; "
+                                   "a server certificate must be signed by the configured CA.",
+                               "ldap_connect");
+        return false;
+    }
+    if (!startTls || ldap_tls_inplace(ldap)) {
+        return true;
+    }
+    result = ldap_start_tls_s(ldap, nullptr, nullptr);
+    if (result != LDAP_SUCCESS) {
+        reportTransportFailure(std::string("StartTLS failed: ") + ldap_err2string(result) +
+                                   ". Nothing was sent to the server without encryption.",
+                               "ldap_start_tls");
+        return false;
+    }
+    return true;
+}
+
+bool DirectorySession::connect()
+{
+    close();
+    if (!createHandle()) {
+        return false;
+    }
+    if (!setOptions() || !applyTls() || !secureTransport()) {
         close();
         return false;
     }
@@ -113,14 +368,102 @@ bool DirectorySession::connect()
 
 int DirectorySession::bind(const char* dn, const char* password)
 {
-    const int result = ldap_bind_s(ldap, dn, password, LDAP_AUTH_SIMPLE);
+    berval credentials{0, const_cast<char*>("")};
+    if (password != nullptr) {
+        credentials.bv_val = const_cast<char*>(password);
+        credentials.bv_len = std::strlen(password);
+    }
+    const int result = ldap_sasl_bind_s(ldap, dn, LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
     if (result != LDAP_SUCCESS) {
         reportBindFailure(result);
+        return result;
     }
+    boundDn = dn == nullptr ? std::nullopt : std::optional<std::string>(dn);
+    boundPassword = password == nullptr ? std::nullopt : std::optional<std::string>(password);
     return result;
 }
 
 bool DirectorySession::open(const char* dn, const char* password)
 {
     return connect() && bind(dn, password) == LDAP_SUCCESS;
+}
+
+// The result of the change with that message id; the referrals it names
+// go to referrals, separated by blanks. A wait that runs out abandons the
+// operation and gives LDAP_TIMEOUT.
+int DirectorySession::waitForChange(int messageId, std::string* referrals)
+{
+    LDAPMessage* raw = nullptr;
+    const int received = ldap_result(ldap, messageId, LDAP_MSG_ALL, nullptr, &raw);
+    SearchResponse response(raw);
+    int code = LDAP_OTHER;
+    if (received <= 0) {
+        ldap_get_option(ldap, LDAP_OPT_RESULT_CODE, &code);
+        if (received == 0 || code == LDAP_TIMEOUT) {
+            ldap_abandon_ext(ldap, messageId, nullptr, nullptr);
+            code = LDAP_TIMEOUT;
+            ldap_set_option(ldap, LDAP_OPT_RESULT_CODE, &code);
+        }
+        return code;
+    }
+    char** referred = nullptr;
+    const int parsed = ldap_parse_result(ldap, response.get(), &code, nullptr, nullptr, &referred, nullptr, 0);
+    if (parsed != LDAP_SUCCESS) {
+        return parsed;
+    }
+    for (char** uri = referred; uri != nullptr && *uri != nullptr; ++uri) {
+        if (referrals != nullptr) {
+            *referrals += (referrals->empty() ? "" : " ") + std::string(*uri);
+        }
+    }
+    ldap_memvfree(reinterpret_cast<void**>(referred));
+    return code;
+}
+
+bool DirectorySession::followReferral(const std::string& referrals, const ChangeStart& start, int& result)
+{
+    for (const std::string& uri : words(referrals)) {
+        std::string why;
+        if (!referralAllowed(request.settings, uri, why)) {
+            std::fprintf(stderr, "referral to %s not followed: %s\n", logText(uri).c_str(), why.c_str());
+            continue;
+        }
+        DirectorySession referred(request, action, serverPart(uri));
+        referred.server = serverPart(uri);
+        referred.uris = referred.server;
+        referred.quiet = true;
+        if (!referred.connect() ||
+            referred.bind(boundDn ? boundDn->c_str() : nullptr, boundPassword ? boundPassword->c_str() : nullptr) !=
+                LDAP_SUCCESS) {
+            continue;
+        }
+        std::swap(ldap, referred.ldap);
+        server = referred.server;
+        int messageId = 0;
+        result = start(ldap, &messageId);
+        if (result == LDAP_SUCCESS) {
+            result = waitForChange(messageId, nullptr);
+        }
+        return true;
+    }
+    return false;
+}
+
+int DirectorySession::change(const ChangeStart& start)
+{
+    int messageId = 0;
+    int result = start(ldap, &messageId);
+    if (result != LDAP_SUCCESS) {
+        return result;
+    }
+    std::string referrals;
+    result = waitForChange(messageId, &referrals);
+    if (result == LDAP_REFERRAL && !referrals.empty()) {
+        int followed = LDAP_OTHER;
+        if (followReferral(referrals, start, followed)) {
+            return followed;
+        }
+        std::fprintf(stderr, "no referred server made the change: %s\n", logText(referrals).c_str());
+    }
+    return result;
 }

@@ -179,7 +179,10 @@ void addToDirectory(Request& request)
         ModificationList additions;
         buildAdditions(request, cn, additions);
         writeAdditionTable(request);
-        reportAddition(request, session.handle(), ldap_add_s(session.handle(), dn.c_str(), additions.get()), dn);
+        const int result = session.change([&](LDAP* handle, int* messageId) {
+            return ldap_add_ext(handle, dn.c_str(), additions.get(), nullptr, nullptr, messageId);
+        });
+        reportAddition(request, session.handle(), result, dn);
     }
     if (request.htmlPage()) {
         request.out << cgicc::p() << cgicc::hr() << cgicc::p() << endl;

@@ -69,7 +69,10 @@ void deleteFromDirectory(const Request& request, const std::string& dn)
     if (session.bind(request.settings.getBindDnC(), password->getValue().c_str()) != LDAP_SUCCESS) {
         return;
     }
-    reportDeletion(request, session.handle(), ldap_delete_s(session.handle(), dn.c_str()), dn);
+    const int result = session.change([&](LDAP* handle, int* messageId) {
+        return ldap_delete_ext(handle, dn.c_str(), nullptr, nullptr, messageId);
+    });
+    reportDeletion(request, session.handle(), result, dn);
 }
 
 } // namespace

@@ -310,7 +310,7 @@ void writeReturnLink(const Request& request)
 
 // The change itself: the table of submitted values, the replace list and
 // the directory's answer.
-void modifyEntry(const Request& request, LDAP* session, const std::string& entryDn)
+void modifyEntry(const Request& request, DirectorySession& session, const std::string& entryDn)
 {
     const std::vector<SubmittedField> fields = submittedFields(request);
     writeChangeTable(request, fields);
@@ -318,9 +318,10 @@ void modifyEntry(const Request& request, LDAP* session, const std::string& entry
     buildReplacements(fields, replacements);
     request.out << "DN to be modified: " << markup::text(entryDn) << cgicc::br() << endl;
     // Nothing to change is a change complete; the directory is not asked.
-    const int result =
-        nothingChanged(fields) ? LDAP_SUCCESS : ldap_modify_s(session, entryDn.c_str(), replacements.get());
-    reportModification(request, session, result);
+    const int result = nothingChanged(fields) ? LDAP_SUCCESS : session.change([&](LDAP* handle, int* messageId) {
+        return ldap_modify_ext(handle, entryDn.c_str(), replacements.get(), nullptr, nullptr, messageId);
+    });
+    reportModification(request, session.handle(), result);
 }
 
 // Everything between the headings and the footer. Returns when the action
@@ -348,7 +349,7 @@ void applyUpdate(const Request& request, const std::string& entryDn)
     if (trigger && !openTriggerData(request, data)) {
         return;
     }
-    modifyEntry(request, session.handle(), entryDn);
+    modifyEntry(request, session, entryDn);
     bool dataWritten = false;
     if (trigger) {
         if (!writeDataLines(request, session.handle(), entryDn, data)) {
