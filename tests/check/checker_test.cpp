@@ -158,7 +158,7 @@ TEST(Checker, BrokenFilesGiveTheExactFindingByLine)
         {"empty START", "", "START:\nLdapServer:h\nSearchBase:o=x\nfield:cn:T:T:Name:name:T:T:F:30:0:FN:F\n",
          "FILE:8: error: START without a domain name: no request can select this section\n", 2},
         {"empty section", "", "START:other\n",
-         "FILE:8: error: section \"other\" has no LdapServer line\n"
+         "FILE:8: error: section \"other\" has no LdapServer or LdapUri line\n"
          "FILE:8: error: section \"other\" has no SearchBase line\n"
          "FILE:8: error: section \"other\" has no field line: the entry's key, field position 0, is missing\n",
          2},
