@@ -102,7 +102,7 @@ std::vector<std::string> failurePage(const ActionCase& action, bool atBind, cons
         page = {};
     } else if (name == "vcard") {
         // The card's body: the reports have no page around them.
-        page = {atBind ? "7bit\n\nUnable to bind with LDAP server 127.0.0.1" : "7bit\n\nThere has been a LDAP search error"};
+        page = {atBind ? "\nUnable to bind with LDAP server 127.0.0.1" : "\nThere has been a LDAP search error"};
     } else if (atBind && lookup && pageType == "HtmlMinimal") {
         page = {"Unable to bind to server 127.0.0.1\n"};
     } else if (atBind) {
