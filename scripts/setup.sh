@@ -9,7 +9,7 @@ packages=(
   libldap-dev libsasl2-dev libcgicc-dev libgtest-dev
   libicu-dev pkg-config
   slapd ldap-utils
-  lighttpd
+  lighttpd apache2
   chromium chromium-driver
   libxml2-utils
   python3-vobject

@@ -31,16 +31,13 @@ cp "$available/05-setenv.conf" "$work/05-setenv.conf"
 relocate "$root/etc/lighttpd/conf-available/50-quorlex.conf" >"$work/50-quorlex.conf"
 grep -q '^# -\*- depends: cgi, setenv -\*-$' "$work/50-quorlex.conf"
 
-port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-for attempt in $(seq 1 50); do
-    port=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
-    port_in_use "$port" || break
-done
+. "$(dirname "$0")/serve-on-free-port.sh"
 
-cat >"$work/lighttpd.conf" <<CONF
+write_lighttpd_conf() {
+    cat >"$work/lighttpd.conf" <<CONF
 server.modules = ( "mod_indexfile", "mod_access", "mod_alias" )
 server.bind = "127.0.0.1"
-server.port = $port
+server.port = $1
 server.document-root = "$work/www"
 server.errorlog = "$work/error.log"
 server.breakagelog = "$work/cgi-errors.log"
@@ -48,16 +45,10 @@ include "$work/05-setenv.conf"
 include "$work/10-cgi.conf"
 include "$work/50-quorlex.conf"
 CONF
-
-lighttpd -tt -f "$work/lighttpd.conf"
-lighttpd -D -f "$work/lighttpd.conf" </dev/null >"$work/lighttpd.out" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
-for attempt in $(seq 1 100); do
-    port_in_use "$port" && break
-    kill -0 "$server" 2>/dev/null || { cat "$work/lighttpd.out" "$work/error.log" 2>/dev/null; exit 1; }
-    sleep 0.05
-done
+    lighttpd -t -f "$work/lighttpd.conf" >/dev/null
+}
+serve_on_free_port write_lighttpd_conf "$work/lighttpd.out" lighttpd -D -f "$work/lighttpd.conf" ||
+    { cat "$work/error.log" 2>/dev/null; exit 1; }
 
 page=$(curl -sS --max-time 20 \
     "http://127.0.0.1:$port/cgi-bin/quorlex.cgi?quorlexdomain=test&selectoption=surname&searchfor=Smith")

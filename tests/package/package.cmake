@@ -20,3 +20,9 @@ add_test(NAME package_lighttpd_snippet
                  "${CMAKE_CURRENT_BINARY_DIR}/package-lighttpd")
 set_tests_properties(package_lighttpd_snippet PROPERTIES FIXTURES_REQUIRED package TIMEOUT 120)
 quorlex_directory_test(package_lighttpd_snippet)
+
+add_test(NAME package_apache_snippet
+         COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/apache-snippet.sh" "${QUORLEX_PACKAGE_DIR}/root"
+                 "${CMAKE_CURRENT_BINARY_DIR}/package-apache")
+set_tests_properties(package_apache_snippet PROPERTIES FIXTURES_REQUIRED package TIMEOUT 120)
+quorlex_directory_test(package_apache_snippet)
