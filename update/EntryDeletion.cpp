@@ -10,6 +10,7 @@
 #include "cgi/Handlers.h"
 #include "text/Markup.h"
 #include "directory/DirectorySession.h"
+#include "directory/RequestDn.h"
 
 using std::endl;
 
@@ -69,9 +70,12 @@ void deleteFromDirectory(const Request& request, const std::string& dn)
     if (session.bind(request.settings.getBindDnC(), password->getValue().c_str()) != LDAP_SUCCESS) {
         return;
     }
-    const int result = session.change([&](LDAP* handle, int* messageId) {
-        return ldap_delete_ext(handle, dn.c_str(), nullptr, nullptr, messageId);
-    });
+    int result = LDAP_INVALID_DN_SYNTAX;
+    if (sendableDn(session.handle(), dn)) {
+        result = session.change([&](LDAP* handle, int* messageId) {
+            return ldap_delete_ext(handle, dn.c_str(), nullptr, nullptr, messageId);
+        });
+    }
     reportDeletion(request, session.handle(), result, dn);
 }
 

@@ -18,6 +18,7 @@
 #include "render/EntryValues.h"
 #include "render/ModifyFormKeys.h"
 #include "directory/DirectorySession.h"
+#include "directory/RequestDn.h"
 #include "directory/LdapEscape.h"
 #include "update/CommandPipe.h"
 #include "update/ModificationList.h"
@@ -245,6 +246,10 @@ void writeDataLine(const Request& request, const CollectedEntry& entry, TriggerD
 // be asked.
 bool writeDataLines(const Request& request, LDAP* session, const std::string& entryDn, TriggerDataFile& file)
 {
+    if (!sendableDn(session, entryDn)) {
+        file.write("\n"); // what a DN that names no entry gives: the closing line alone
+        return true;
+    }
     LDAPMessage* raw = nullptr;
     const int result =
         ldap_search_s(session, entryDn.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", nullptr, 0, &raw);
@@ -317,10 +322,16 @@ void modifyEntry(const Request& request, DirectorySession& session, const std::s
     ModificationList replacements;
     buildReplacements(fields, replacements);
     request.out << "DN to be modified: " << markup::text(entryDn) << cgicc::br() << endl;
-    // Nothing to change is a change complete; the directory is not asked.
-    const int result = nothingChanged(fields) ? LDAP_SUCCESS : session.change([&](LDAP* handle, int* messageId) {
-        return ldap_modify_ext(handle, entryDn.c_str(), replacements.get(), nullptr, nullptr, messageId);
-    });
+    // The directory is not asked for a DN it would get cut short, nor when
+    // nothing is to change: that is a change complete.
+    int result = LDAP_SUCCESS;
+    if (!sendableDn(session.handle(), entryDn)) {
+        result = LDAP_INVALID_DN_SYNTAX;
+    } else if (!nothingChanged(fields)) {
+        result = session.change([&](LDAP* handle, int* messageId) {
+            return ldap_modify_ext(handle, entryDn.c_str(), replacements.get(), nullptr, nullptr, messageId);
+        });
+    }
     reportModification(request, session.handle(), result);
 }
 

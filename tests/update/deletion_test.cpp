@@ -320,5 +320,17 @@ TEST(Deletion, ThroughTheProgramsOwnLinksExactlyThatEntryIsGone)
     }
 }
 
+// The library takes DNs as C strings: a DN with a NUL byte would reach the
+// server cut at the NUL and name the entry before it.
+TEST(Deletion, ADnHoldingANulByteIsRefused)
+{
+    const ScratchEntry entry = ScratchEntry::person(uniqueName("Delete Nul"));
+    const CgiResult result = deleteRequest(entry.dn() + std::string("\0,ou=Elsewhere", 14), "adminpw", deletionConfig());
+    ASSERT_TRUE(result.exitedWith(0)) << result;
+    EXPECT_IN_ORDER(result.body(), {"<h2>Delete failed</h2>\nInvalid DN syntax\n</body></html>"});
+    EXPECT_IN_ORDER(result.err, {"ldap_delete_s: Invalid DN syntax (34)"});
+    EXPECT_TRUE(directory().exists(entry.dn()));
+}
+
 } // namespace
 } // namespace quorlex::test

@@ -381,5 +381,21 @@ TEST(Update, UserNameWithControlCharactersAtItsEdgesBindsAsItself)
     EXPECT_EQ(directory().values(user.dn(), "sn"), std::vector<std::string>{"Changed"});
 }
 
+// Cut at its NUL byte, the DN would name another entry.
+TEST(Update, AnEntryDnHoldingANulByteIsRefused)
+{
+    const std::string cn = uniqueName("Update Nul Dn");
+    const ScratchEntry entry = ScratchEntry::person(cn);
+    const CgiResult result = postForm({{"quorlexdomain", Config::domain},
+                                       {"sn", "Changed"},
+                                       {"updatepassword", "adminpw"},
+                                       {"entrydn", entry.dn() + std::string("\0x", 2)}},
+                                      Config());
+    ASSERT_TRUE(result.exitedWith(0)) << result;
+    EXPECT_IN_ORDER(result.body(), {"<h2>Update Failed</h2>\nInvalid DN syntax\n"});
+    EXPECT_IN_ORDER(result.err, {"ldap_modify_s: Invalid DN syntax (34)"});
+    EXPECT_EQ(directory().values(entry.dn(), "sn"), defaultSn(cn));
+}
+
 } // namespace
 } // namespace quorlex::test
