@@ -13,6 +13,7 @@
 
 #include "cgi/PageFrame.h"
 #include "cgi/Request.h"
+#include "text/Markup.h"
 #include "directory/SaslPlugins.h"
 
 using std::endl;
@@ -188,10 +189,12 @@ void DirectorySession::reportTransportFailure(const std::string& reason, const s
     if (longReports() || shortReports()) {
         request.out << reason << endl;
     }
-    if (ldap != nullptr) {
+    int code = LDAP_SUCCESS;
+    if (ldap != nullptr && ldap_get_option(ldap, LDAP_OPT_RESULT_CODE, &code) == LDAP_OPT_SUCCESS &&
+        code != LDAP_SUCCESS) {
         ldap_perror(ldap, diagnostic.c_str());
     } else {
-        std::fprintf(stderr, "%s\n", diagnostic.c_str());
+        std::fprintf(stderr, "%s failed\n", diagnostic.c_str());
     }
 }
 
@@ -319,6 +322,24 @@ bool DirectorySession::applyTls()
     return true;
 }
 
+namespace {
+
+// Why StartTLS failed, in the words a webmaster acts on: a result from the
+// server means that it does not offer TLS; a connect error on the
+// established connection is the TLS handshake.
+std::string startTlsHint(int result)
+{
+    if (result > 0) {
+        return " The server does not offer TLS.";
+    }
+    if (result == LDAP_CONNECT_ERROR) {
+        return " The TLS handshake failed: the server's certificate must be signed by a CA that this site trusts.";
+    }
+    return "";
+}
+
+} // namespace
+
 // With ldaps:// or StartTLS the session connects at once, so that a
 // refused certificate or a server without TLS ends it here, before any
 // bind. StartTLS is never given up for a connection in clear.
@@ -334,9 +355,9 @@ bool DirectorySession::secureTransport()
     }
     int result = ldap_connect(ldap);
     if (result != LDAP_SUCCESS) {
-        reportTransportFailure(std::string("No secure connection could be made: ") + ldap_err2string(result) +
-                                   ". The TLS handshake failed or the server could not be reached; "
-                                   "a server certificate must be signed by the configured CA.",
+        reportTransportFailure(std::string("No TLS connection could be made: ") + ldap_err2string(result) +
+                                   ". The server could not be reached, or the TLS handshake failed: the server's "
+                                   "certificate must be signed by a CA that this site trusts.",
                                "ldap_connect");
         return false;
     }
@@ -345,12 +366,28 @@ bool DirectorySession::secureTransport()
     }
     result = ldap_start_tls_s(ldap, nullptr, nullptr);
     if (result != LDAP_SUCCESS) {
-        reportTransportFailure(std::string("StartTLS failed: ") + ldap_err2string(result) +
-                                   ". Nothing was sent to the server without encryption.",
+        reportTransportFailure("StartTLS failed: " + resultText(result) + startTlsHint(result) +
+                                   " Nothing was sent in clear.",
                                "ldap_start_tls");
         return false;
     }
     return true;
+}
+
+// The library's text for the result and, in parentheses, what the server
+// said about it, escaped for the page.
+std::string DirectorySession::resultText(int result) const
+{
+    std::string text = ldap_err2string(result);
+    char* said = nullptr;
+    if (ldap_get_option(ldap, LDAP_OPT_DIAGNOSTIC_MESSAGE, &said) == LDAP_OPT_SUCCESS && said != nullptr) {
+        const std::string message = said;
+        ldap_memfree(said);
+        if (!message.empty() && message != "(unknown error code)") {
+            text += " (" + markup::text(message) + ")";
+        }
+    }
+    return text + ".";
 }
 
 bool DirectorySession::connect()
@@ -389,9 +426,9 @@ bool DirectorySession::open(const char* dn, const char* password)
 }
 
 // The result of the change with that message id; the referrals it names
-// go to referrals, separated by blanks. A wait that runs out abandons the
-// operation and gives LDAP_TIMEOUT.
-int DirectorySession::waitForChange(int messageId, std::string* referrals)
+// go to referrals. A wait that runs out abandons the operation and gives
+// LDAP_TIMEOUT.
+int DirectorySession::waitForChange(int messageId, std::vector<std::string>* referrals)
 {
     LDAPMessage* raw = nullptr;
     const int received = ldap_result(ldap, messageId, LDAP_MSG_ALL, nullptr, &raw);
@@ -413,16 +450,17 @@ int DirectorySession::waitForChange(int messageId, std::string* referrals)
     }
     for (char** uri = referred; uri != nullptr && *uri != nullptr; ++uri) {
         if (referrals != nullptr) {
-            *referrals += (referrals->empty() ? "" : " ") + std::string(*uri);
+            referrals->push_back(*uri);
         }
     }
     ldap_memvfree(reinterpret_cast<void**>(referred));
     return code;
 }
 
-bool DirectorySession::followReferral(const std::string& referrals, const ChangeStart& start, int& result)
+bool DirectorySession::followReferral(const std::vector<std::string>& referrals, const ChangeStart& start,
+                                      int& result)
 {
-    for (const std::string& uri : words(referrals)) {
+    for (const std::string& uri : referrals) {
         std::string why;
         if (!referralAllowed(request.settings, uri, why)) {
             std::fprintf(stderr, "referral to %s not followed: %s\n", logText(uri).c_str(), why.c_str());
@@ -456,14 +494,14 @@ int DirectorySession::change(const ChangeStart& start)
     if (result != LDAP_SUCCESS) {
         return result;
     }
-    std::string referrals;
+    std::vector<std::string> referrals;
     result = waitForChange(messageId, &referrals);
     if (result == LDAP_REFERRAL && !referrals.empty()) {
         int followed = LDAP_OTHER;
         if (followReferral(referrals, start, followed)) {
             return followed;
         }
-        std::fprintf(stderr, "no referred server made the change: %s\n", logText(referrals).c_str());
+        std::fprintf(stderr, "no referred server made the change\n");
     }
     return result;
 }

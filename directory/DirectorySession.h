@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "directory/Ldap.h"
 
@@ -66,8 +67,9 @@ private:
     bool boundWait(int option, int configured, int fallback) const;
     bool applyTls();
     bool secureTransport();
-    int waitForChange(int messageId, std::string* referrals);
-    bool followReferral(const std::string& referrals, const ChangeStart& start, int& result);
+    std::string resultText(int result) const;
+    int waitForChange(int messageId, std::vector<std::string>* referrals);
+    bool followReferral(const std::vector<std::string>& referrals, const ChangeStart& start, int& result);
 
     const Request& request;
     SessionAction action;

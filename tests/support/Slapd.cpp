@@ -107,7 +107,7 @@ std::string Slapd::tlsUri() const { return "ldaps://127.0.0.1:" + std::to_string
     run({"/bin/rm", "-rf", state_ + "/db"});
     run({"/bin/mkdir", "-p", state_ + "/db"});
     if (setup.load) {
-        const ProcessResult loaded = run({environmentOr("SLAPADD", "/usr/sbin/slapadd"), "-q", "-f",
+        const ProcessResult loaded = run({environmentOr("SLAPADD", "/usr/sbin/slapadd"), "-q", "-w", "-f",
                                           state_ + "/slapd.conf", "-l", source + "/fixture.ldif"});
         if (!loaded.exitedWith(0))
             return ::testing::AssertionFailure() << "slapadd for " << name_ << " failed: " << loaded;
