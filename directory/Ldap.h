@@ -33,3 +33,10 @@ struct BerRelease {
 };
 using AttributeCursor = std::unique_ptr<BerElement, BerRelease>;
 
+
+// The value list of ldap_get_attribute_ber: the array is the caller's, the
+// values in it point into the message.
+struct InPlaceValuesRelease {
+    void operator()(berval* values) const { ldap_memfree(values); }
+};
+using InPlaceValues = std::unique_ptr<berval, InPlaceValuesRelease>;

@@ -3,7 +3,9 @@
 
 #include <strings.h>
 
+#include <cstring>
 #include <functional>
+#include <string_view>
 
 #include "text/Markup.h"
 #include "text/PlainText.h"
@@ -19,25 +21,18 @@ struct CollectionRules {
     bool markMail;
 };
 
-bool selectedForMode(const FieldDefinition& field, RenderMode mode)
+bool sameName(std::string_view left, std::string_view right)
 {
-    if (field.position <= 3) {
-        return true;
-    }
-    switch (mode) {
-    case RenderMode::ResultRow: return field.inResultList;
-    case RenderMode::FullInfo: return field.inInformation;
-    case RenderMode::ModifyForm: return field.modifiable;
-    case RenderMode::Vcard: return !field.vcardProperty.empty();
-    }
-    return false;
+    return left.size() == right.size() && strncasecmp(left.data(), right.data(), left.size()) == 0;
 }
 
-int positionFor(const Request& request, const char* attributeName, const CollectionRules& rules)
+// The first field selected by the rules whose attribute equals the name in
+// any letter case; -1 when none does.
+int positionFor(const Request& request, std::string_view name, const CollectionRules& rules)
 {
     for (int j = 0; j < request.settings.getFieldCount(); ++j) {
         const FieldDefinition& field = request.settings.field(j);
-        if (rules.selected(field) && strcasecmp(field.attribute.c_str(), attributeName) == 0) {
+        if (rules.selected(field) && sameName(field.attribute, name)) {
             return j;
         }
     }
@@ -51,39 +46,40 @@ bool isIgnored(const Request& request, const berval& value)
            strncasecmp(ignore.c_str(), value.bv_val, value.bv_len) == 0;
 }
 
-// Takes the values of one attribute; false when the entry is to be dropped.
-bool collectAttribute(const Request& request, LDAP* session, LDAPMessage* message, const char* name,
+// Takes the values of one attribute, as they stand in the message; false
+// when the entry is to be dropped.
+bool collectAttribute(const Request& request, std::string_view name, const berval* values,
                       const CollectionRules& rules, CollectedEntry& entry)
 {
-    ValueArray values(ldap_get_values_len(session, message, name));
-    if (!values) {
+    if (values == nullptr) {
         return true;
     }
     const int position = positionFor(request, name, rules);
-    for (berval** v = values.get(); *v != nullptr; ++v) {
-        const berval& value = **v;
-        if (isIgnored(request, value)) {
-            if (rules.ignore == IgnoreRule::DropEntry) {
-                return false;
-            }
-            return true;
+    const bool fromMail = rules.markMail && sameName(name, "mail");
+    for (const berval* value = values; value->bv_val != nullptr; ++value) {
+        if (isIgnored(request, *value)) {
+            return rules.ignore != IgnoreRule::DropEntry;
         }
-        const bool plain = value.bv_val != nullptr && isPrintableValue(value.bv_val, value.bv_len) == 0;
-        if (position >= 0 && value.bv_val != nullptr) {
+        const bool plain = isPrintableValue(value->bv_val, value->bv_len) == 0;
+        if (position >= 0) {
             FieldValue& field = entry.values[position];
-            field.value.assign(value.bv_val, value.bv_len);
+            field.value.assign(value->bv_val, value->bv_len);
             field.displayable = field.displayable || plain;
-            field.isMail = field.isMail || (rules.markMail && strcasecmp(name, "mail") == 0);
+            field.isMail = field.isMail || fromMail;
             ++field.valueCount;
             field.values.push_back({field.value, plain});
         }
         if (rules.feedMap && plain) {
-            entry.address.feed(request.settings.map(), name, value.bv_val);
+            // The address takes a value as text, up to a NUL byte in it.
+            entry.address.feed(request.settings.map(), name,
+                               std::string_view(value->bv_val, strnlen(value->bv_val, value->bv_len)));
         }
     }
     return true;
 }
 
+// One walk over the entry's attributes: names and values are read where
+// they stand in the message, each attribute once, without copies.
 CollectedEntry collect(const Request& request, LDAP* session, LDAPMessage* message, const CollectionRules& rules)
 {
     CollectedEntry entry;
@@ -91,14 +87,20 @@ CollectedEntry collect(const Request& request, LDAP* session, LDAPMessage* messa
     if (ldap_msgtype(message) != LDAP_RES_SEARCH_ENTRY) {
         return entry;
     }
-    if (LdapText dn{ldap_get_dn(session, message)}) {
-        entry.dn = dn.get();
-    }
     BerElement* rawCursor = nullptr;
-    LdapText name(ldap_first_attribute(session, message, &rawCursor));
+    berval dn{0, nullptr};
+    const int read = ldap_get_dn_ber(session, message, &rawCursor, &dn);
     const AttributeCursor cursor(rawCursor);
-    for (; name; name.reset(ldap_next_attribute(session, message, cursor.get()))) {
-        if (!collectAttribute(request, session, message, name.get(), rules, entry)) {
+    if (read != LDAP_SUCCESS) {
+        return entry;
+    }
+    entry.dn.assign(dn.bv_val, dn.bv_len);
+    berval name{0, nullptr};
+    berval* values = nullptr;
+    while (ldap_get_attribute_ber(session, message, cursor.get(), &name, &values) == LDAP_SUCCESS &&
+           name.bv_val != nullptr) {
+        const InPlaceValues owner(values);
+        if (!collectAttribute(request, std::string_view(name.bv_val, name.bv_len), values, rules, entry)) {
             entry.dropped = true;
             break;
         }
@@ -107,6 +109,20 @@ CollectedEntry collect(const Request& request, LDAP* session, LDAPMessage* messa
 }
 
 } // namespace
+
+bool collectsField(const FieldDefinition& field, RenderMode mode)
+{
+    if (field.position <= 3) {
+        return true;
+    }
+    switch (mode) {
+    case RenderMode::ResultRow: return field.inResultList;
+    case RenderMode::FullInfo: return field.inInformation;
+    case RenderMode::ModifyForm: return field.modifiable;
+    case RenderMode::Vcard: return !field.vcardProperty.empty();
+    }
+    return false;
+}
 
 std::vector<const std::string*> FieldValue::shownValues() const
 {
@@ -130,7 +146,7 @@ const FieldValue& CollectedEntry::at(int position) const
 
 CollectedEntry collectEntry(const Request& request, LDAP* session, LDAPMessage* message, RenderMode mode)
 {
-    const CollectionRules rules{[mode](const FieldDefinition& f) { return selectedForMode(f, mode); },
+    const CollectionRules rules{[mode](const FieldDefinition& f) { return collectsField(f, mode); },
                                 IgnoreRule::DropEntry, request.settings.getDisplayMapURL(), true};
     return collect(request, session, message, rules);
 }

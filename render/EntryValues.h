@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/PostalAddress.h"
+#include "config/Records.h"
 #include "render/RenderMode.h"
 #include "directory/Ldap.h"
 
@@ -40,6 +41,10 @@ struct CollectedEntry {
     const FieldValue& at(int position) const;
     const FieldValue& key() const { return at(0); }
 };
+
+// Whether the collection pass of the mode takes the field's values:
+// positions 0 to 3 always, the others by the mode's flag.
+bool collectsField(const FieldDefinition& field, RenderMode mode);
 
 // Collects the fields selected for the mode, and positions 0 to 3 always.
 // An entry holding the IgnoreType value comes back dropped. Feeds the map

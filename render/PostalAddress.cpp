@@ -29,9 +29,9 @@ void PostalAddress::clear()
     street.clear();
 }
 
-void PostalAddress::feed(const MapSettings& map, const char* attributeName, const char* value)
+void PostalAddress::feed(const MapSettings& map, std::string_view attributeName, std::string_view value)
 {
-    if (attributeName == nullptr || value == nullptr || *attributeName == '\0' || *value == '\0') {
+    if (attributeName.empty() || value.empty()) {
         return;
     }
     std::pair<const std::string&, std::string&> slots[] = {
@@ -39,10 +39,18 @@ void PostalAddress::feed(const MapSettings& map, const char* attributeName, cons
         {map.cityAttribute, city},       {map.streetAttribute, street},
     };
     for (auto& [name, slot] : slots) {
-        if (strcasecmp(attributeName, name.c_str()) == 0) {
+        if (name.size() == attributeName.size() &&
+            strncasecmp(attributeName.data(), name.data(), name.size()) == 0) {
             slot = value;
             return;
         }
+    }
+}
+
+void PostalAddress::feed(const MapSettings& map, const char* attributeName, const char* value)
+{
+    if (attributeName != nullptr && value != nullptr) {
+        feed(map, std::string_view(attributeName), std::string_view(value));
     }
 }
 

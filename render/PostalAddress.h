@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/MapSettings.h"
 
@@ -13,6 +14,8 @@ public:
     // city, street) whose attribute name in the map settings equals the
     // attribute's in any letter case, replacing what that part held. A
     // missing or empty name or value changes nothing.
+    void feed(const MapSettings& map, std::string_view attributeName, std::string_view value);
+    // The same for C strings; a null name or value changes nothing.
     void feed(const MapSettings& map, const char* attributeName, const char* value);
     void clear();
 

@@ -4,6 +4,8 @@
 #include <strings.h>
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include <cgicc/HTMLClasses.h>
 
@@ -11,6 +13,7 @@
 
 #include "cgi/Request.h"
 #include "render/EntryRenderer.h"
+#include "render/EntryValues.h"
 #include "text/Markup.h"
 #include "directory/DirectorySession.h"
 
@@ -21,6 +24,85 @@ namespace {
 const char* const kVcardInformationPage = "https://www.rfc-editor.org/rfc/rfc6350";
 
 int compareIgnoringCase(const char* left, const char* right) { return strcasecmp(left, right); }
+
+// Standard operational attributes. A server returns them only when they are
+// asked for by name, so while a field names one the listing asks for all
+// attributes, as ever, and the field stays empty as it always was.
+bool isOperational(const std::string& name)
+{
+    static const char* const operational[] = {
+        "createTimestamp", "modifyTimestamp", "creatorsName", "modifiersName", "subschemaSubentry",
+        "structuralObjectClass", "governingStructureRule", "entryDN", "entryUUID", "entryCSN", "contextCSN",
+        "hasSubordinates", "numSubordinates", "subordinateCount", "memberOf", "isMemberOf", "entryTtl",
+        "pwdChangedTime", "pwdAccountLockedTime", "pwdFailureTime", "pwdHistory", "pwdGraceUseTime", "pwdReset",
+        "pwdPolicySubentry", "pwdLastSuccess", "authTimestamp", "ref", "aci", "OpenLDAPaci", "collectiveExclusions",
+        "administrativeRole", "nsUniqueId", "nsAccountLock", "objectGUID", "whenCreated", "whenChanged",
+    };
+    for (const char* known : operational) {
+        if (strcasecmp(known, name.c_str()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void addName(std::vector<std::string>& names, const std::string& name)
+{
+    if (name.empty()) {
+        return;
+    }
+    for (const std::string& listed : names) {
+        if (strcasecmp(listed.c_str(), name.c_str()) == 0) {
+            return;
+        }
+    }
+    names.push_back(name);
+}
+
+// The attributes a result list reads from its entries: those of the fields
+// its rows collect, the address parts of the map link and the sort
+// attribute. Empty, which asks for every attribute, where more may count:
+// while IgnoreType is set (any attribute may hold that value), for the
+// pages of one entry, and while a field names an operational attribute.
+std::vector<std::string> attributesRead(const Request& request, RenderMode mode)
+{
+    std::vector<std::string> names;
+    if (mode != RenderMode::ResultRow || !request.settings.getIgnoreType().empty()) {
+        return names;
+    }
+    for (int j = 0; j < request.settings.getFieldCount(); ++j) {
+        const FieldDefinition& field = request.settings.field(j);
+        if (collectsField(field, mode)) {
+            if (isOperational(field.attribute)) {
+                return {};
+            }
+            addName(names, field.attribute);
+        }
+    }
+    if (request.settings.getDisplayMapURL()) {
+        const MapSettings& map = request.settings.map();
+        for (const std::string* part : {&map.countryAttribute, &map.postalCodeAttribute, &map.stateAttribute,
+                                        &map.cityAttribute, &map.streetAttribute}) {
+            addName(names, *part);
+        }
+    }
+    addName(names, request.settings.getSortResultsBy());
+    return names;
+}
+
+// The attribute list of a search request for the names; null (every
+// attribute) for none. Points into names.
+std::vector<char*> requestList(std::vector<std::string>& names)
+{
+    std::vector<char*> list;
+    for (std::string& name : names) {
+        list.push_back(name.data());
+    }
+    if (!list.empty()) {
+        list.push_back(nullptr);
+    }
+    return list;
+}
 
 const char* searchBindDn(const Request& request)
 {
@@ -135,9 +217,11 @@ int listEntries(const Request& request, const std::string& server, RenderMode mo
     if (!session.open(searchBindDn(request), searchBindPassword(request))) {
         return -1;
     }
+    std::vector<std::string> attributes = attributesRead(request, mode);
+    std::vector<char*> attributeList = requestList(attributes);
     LDAPMessage* raw = nullptr;
     const int result = ldap_search_s(session.handle(), request.settings.getSearchBase().c_str(), LDAP_SCOPE_SUBTREE,
-                                     filter.c_str(), nullptr, 0, &raw);
+                                     filter.c_str(), attributeList.empty() ? nullptr : attributeList.data(), 0, &raw);
     SearchResponse response(raw);
     if (!reportSearchResult(request, session.handle(), result)) {
         return -1;

@@ -41,11 +41,21 @@ const Directory& storedDirectory()
     return directory;
 }
 
-std::string storedConfig(const std::string& pageType)
+struct StoredCase {
+    const char* file;
+    const char* pageType;
+    std::vector<std::pair<std::string, std::string>> request;
+    const char* ignoreType = "Hidden-Entry";
+    const char* extraField = nullptr; // a field line after the others
+    const char* searchBase = Directory::peopleBase;
+};
+
+std::string storedConfig(const StoredCase& c)
 {
     Config config(storedDirectory());
-    config.setting("PageType:" + pageType)
-        .setting("IgnoreType:Hidden-Entry")
+    config.setting(std::string("PageType:") + c.pageType)
+        .setting(std::string("SearchBase:") + c.searchBase)
+        .setting(std::string("IgnoreType:") + c.ignoreType)
         .setting("DeleteEntry:T")
         .setting("DisplayMapURL:T:T:maps.google.com/:Map::postalCode:st:l:street")
         .setting("WtaiAttribute:telephoneNumber:T:T:T")
@@ -69,14 +79,11 @@ std::string storedConfig(const std::string& pageType)
         .field("field:postalCode:F:F:Postal code:zip:F:T:T:10:0:+:F")
         .field("field:labeledURI:F:F:Web page:url:F:T:T:40:0:URL:F")
         .field("field:mail:F:F:Mail again:mail2:F:T:F:40:0::F");
+    if (c.extraField != nullptr) {
+        config.field(c.extraField);
+    }
     return config.text();
 }
-
-struct StoredCase {
-    const char* file;
-    const char* pageType;
-    std::vector<std::pair<std::string, std::string>> request;
-};
 
 std::string readFile(const std::string& path)
 {
@@ -107,6 +114,11 @@ TEST(StoredResponses, SearchesGiveTheStoredBytes)
         {"listing.response", "HtmlExtra", {{"selectoption", "surname"}, {"searchfor", "*"}}},
         {"listing-minimal.response", "HtmlMinimal", {{"selectoption", "surname"}, {"searchfor", "*"}}},
         {"listing-wml.response", "WmlMinimal", {{"selectoption", "surname"}, {"searchfor", "*"}}},
+        // Without IgnoreType a list shows every entry; with a field that
+        // names an operational attribute, which stays empty.
+        {"listing-unfiltered.response", "HtmlExtra", {{"selectoption", "surname"}, {"searchfor", "*"}}, ""},
+        {"listing-operational.response", "HtmlExtra", {{"selectoption", "given"}, {"searchfor", "Given1*"}}, "",
+         "field:modifyTimestamp:F:F:Changed:changed:T:T:F:20:0::F"},
         {"information-multiple.response", "HtmlExtra", {{"info", "Person 12 Family"}}},
         {"information-utf8.response", "HtmlExtra", {{"info", "Zoë Ångström"}}},
         {"information-binary.response", "HtmlExtra", {{"info", "Binary Photo Person"}}},
@@ -124,7 +136,7 @@ TEST(StoredResponses, SearchesGiveTheStoredBytes)
         for (const auto& [key, value] : c.request) {
             request.query += "&" + formEncode(key) + "=" + formEncode(value);
         }
-        request.config = storedConfig(c.pageType);
+        request.config = storedConfig(c);
         const CgiResult result = runCgi(request);
         ASSERT_TRUE(result.exitedWith(0)) << result;
         if (store) {
@@ -133,6 +145,23 @@ TEST(StoredResponses, SearchesGiveTheStoredBytes)
         }
         EXPECT_TRUE(sameBytes(result.out, readFile(kStored + c.file)));
     }
+}
+
+// A server may send one attribute in two places of an entry; each place
+// gives its own values, in the order they came.
+TEST(StoredResponses, AnAttributeInTwoPlacesShowsTheValuesOfBoth)
+{
+    CgiRequest request;
+    request.query = form({{"quorlexdomain", Config::domain}, {"selectoption", "surname"}, {"searchfor", "*"}});
+    StoredCase split{"", "HtmlExtra", {}};
+    split.searchBase = "ou=Split,dc=example,dc=org";
+    request.config = storedConfig(split);
+    const CgiResult result = runCgi(request);
+    ASSERT_TRUE(result.exitedWith(0)) << result;
+    EXPECT_IN_ORDER(result.out, {"<td><a href=\"mailto:first@example.org\">first@example.org</a><br>"
+                                 "<a href=\"mailto:second@example.org\">second@example.org</a></td>",
+                                 "+1 555 0901 [", "<br>+1 555 0902 [", "<br>+1 555 0903 [", "Number of matches:1<br />"});
+    EXPECT_EQ(occurrences(result.out, "+1 555 0901 ["), 1u);
 }
 
 } // namespace
