@@ -195,7 +195,7 @@ void writeErrorPage(const Request& request, const std::string& message)
     case PageStyle::HtmlMinimal: writeHtmlErrorPage(request, message); break;
     case PageStyle::WmlMinimal:
         writeWmlPreamble(request, "error", "Quorlex configuration ERROR!");
-        request.out << "<p>Message: " << withoutTags(message) << "</p>" << endl;
+        request.out << "<p>Message: " << markup::deckText(withoutTags(message)) << "</p>" << endl;
         request.out << "</card>" << endl << "</wml>" << endl;
         break;
     case PageStyle::Unnamed:

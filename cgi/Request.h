@@ -13,6 +13,7 @@
 #include "cgi/PageStyle.h"
 #include "cgi/Response.h"
 #include "config/DomainSettings.h"
+#include "text/Markup.h"
 
 class Request {
 public:
@@ -53,6 +54,8 @@ public:
     bool extraPage() const { return style == PageStyle::HtmlExtra; }
     bool minimalPage() const { return style == PageStyle::HtmlMinimal; }
     bool wmlPage() const { return style == PageStyle::WmlMinimal; }
+    // How values are escaped on the domain's pages: for XML in WML decks.
+    markup::Dialect dialect() const { return wmlPage() ? markup::Dialect::Wml : markup::Dialect::Html; }
 
     // Hands what is written so far to the client, before something else
     // (a child process) can write.

@@ -12,24 +12,27 @@
 namespace {
 
 // "http://" when the record asks for it, the record's prefix, the value.
-std::string linkTarget(bool httpPrefix, const std::string& prefix, const std::string& value)
+std::string linkTarget(const Request& request, bool httpPrefix, const std::string& prefix, const std::string& value)
 {
-    return (httpPrefix ? "http://" : "") + prefix + markup::attr(value);
+    return (httpPrefix ? "http://" : "") + prefix + markup::attr(value, request.dialect());
 }
 
 void writeUrlLink(const Request& request, const UrlAttribute& record, const std::string& value)
 {
-    request.out << "<a href=\"" << linkTarget(record.httpPrefix, record.targetPrefix, value) << "\">"
+    request.out << "<a href=\"" << linkTarget(request, record.httpPrefix, record.targetPrefix, value) << "\">"
               << record.linkText << "</a>";
 }
 
+// In a deck the element closes itself, and its alt text, which WML asks
+// for, is empty when the record has none.
 void writeImage(const Request& request, const ImgAttribute& record, const std::string& value)
 {
-    request.out << "<img src=\"" << linkTarget(record.httpPrefix, record.sourcePrefix, value) << "\"";
-    if (!record.altText.empty()) {
+    const bool deck = request.wmlPage();
+    request.out << "<img src=\"" << linkTarget(request, record.httpPrefix, record.sourcePrefix, value) << "\"";
+    if (!record.altText.empty() || deck) {
         request.out << " alt=\"" << record.altText << "\"";
     }
-    request.out << ">";
+    request.out << (deck ? "/>" : ">");
 }
 
 // The name of a phone book entry: the two parts separated by a blank,
@@ -51,7 +54,7 @@ void writeAttributeValue(const Request& request, const std::string& fieldAttribu
     const int url = request.settings.findUrlAttribute(fieldAttribute);
     const int img = url < 0 ? request.settings.findImgAttribute(fieldAttribute) : -1;
     if ((url < 0 && img < 0) || markup::isScriptTarget(value)) {
-        request.out << markup::text(value);
+        request.out << markup::text(value, request.dialect());
     } else if (url >= 0) {
         writeUrlLink(request, request.settings.urlAttribute(url), value);
     } else {
@@ -62,7 +65,7 @@ void writeAttributeValue(const Request& request, const std::string& fieldAttribu
 void writeWtaiLinks(const Request& request, const WtaiAttribute& record, const std::string& value,
                     const std::string& position2, const std::string& position3, bool informationPage)
 {
-    const std::string digits = markup::attr(phoneDigits(value));
+    const std::string digits = markup::attr(phoneDigits(value), request.dialect());
     if (record.dial) {
         request.out << " [<a href=\"wtai://wp/mc;" << digits << "\"";
         if (informationPage && record.dialTitle) {
@@ -90,12 +93,12 @@ std::string phoneDigits(const std::string& text)
 
 std::string directoryLinkOpening(const Request& request, const std::string& dn)
 {
-    return "<a href=\"ldap://" + request.settings.getLdapServer() + "/" + markup::attr(dn) + "\">";
+    return "<a href=\"ldap://" + request.settings.getLdapServer() + "/" + markup::attr(dn, request.dialect()) + "\">";
 }
 
-std::string mailLink(const std::string& value)
+std::string mailLink(const std::string& value, markup::Dialect dialect)
 {
-    return "<a href=\"mailto:" + markup::attr(value) + "\">" + markup::text(value) + "</a>";
+    return "<a href=\"mailto:" + markup::attr(value, dialect) + "\">" + markup::text(value, dialect) + "</a>";
 }
 
 void writeFieldValues(const Request& request, const CollectedEntry& entry, int position, const ValueStyle& style)
@@ -113,7 +116,7 @@ void writeFieldValues(const Request& request, const CollectedEntry& entry, int p
         }
         first = false;
         if (style.mailLinks && field.isMail) {
-            request.out << mailLink(value.bytes);
+            request.out << mailLink(value.bytes, request.dialect());
             continue;
         }
         writeAttributeValue(request, attribute, value.bytes);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/Records.h"
+#include "text/Markup.h"
 
 class Request;
 struct CollectedEntry;
@@ -35,7 +36,7 @@ std::string directoryLinkOpening(const Request& request, const std::string& dn);
 inline const char* const kDirectoryLinkClosing = "</a>";
 
 // "<a href=\"mailto:value\">value</a>", the value escaped in both places.
-std::string mailLink(const std::string& value);
+std::string mailLink(const std::string& value, markup::Dialect dialect = markup::Dialect::Html);
 
 // How a result row or an information page writes a field's values.
 struct ValueStyle {

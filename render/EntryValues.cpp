@@ -165,13 +165,13 @@ std::string nameHeading(const Request& request, const CollectedEntry& entry, Ren
     std::string heading;
     if (count == 0) {
         if (mode == RenderMode::ResultRow && entry.at(1).displayable) {
-            heading = markup::text(entry.at(1).value);
+            heading = markup::text(entry.at(1).value, request.dialect());
         }
         return heading;
     }
     for (int i = 1; i <= count; ++i) {
         if (entry.at(i).displayable) {
-            heading += markup::text(entry.at(i).value);
+            heading += markup::text(entry.at(i).value, request.dialect());
         }
         heading += i == comma ? ", " : " ";
     }

@@ -2,7 +2,9 @@
 // bind identity inputs the domain asks for, and the hidden keys that the
 // update reads back.
 
+#include <cstdint>
 #include <iostream>
+#include <vector>
 
 #include <cgicc/HTMLClasses.h>
 
@@ -92,10 +94,110 @@ void writeBindInputs(const Request& request)
     }
 }
 
+// The WML card's variables of one entry's form: the same names in two forms
+// of one card would share their values, so they carry a tag of the DN.
+class CardVariables {
+public:
+    explicit CardVariables(const std::string& dn)
+    {
+        std::uint32_t hash = 2166136261u; // FNV-1a
+        for (const char c : dn) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        }
+        static const char digits[] = "0123456789abcdef";
+        for (int shift = 28; shift >= 0; shift -= 4) {
+            prefix += digits[(hash >> shift) & 15];
+        }
+    }
+
+    // A WML variable name: letters, digits and "_" only, whatever the
+    // attribute is called.
+    std::string name(const std::string& what) const { return "q" + prefix + "_" + what; }
+    std::string reference(const std::string& what) const { return "$(" + name(what) + ")"; }
+    const std::string& tag() const { return prefix; }
+
+private:
+    std::string prefix;
+};
+
+void writePostfield(const Request& request, const std::string& name, const std::string& value)
+{
+    request.out << "<postfield name=\"" << name << "\" value=\"" << value << "\"/>" << endl;
+}
+
+void writeCardInput(const Request& request, const std::string& label, const std::string& variable,
+                    const char* type, const std::string& value)
+{
+    request.out << label << ": <input type=\"" << type << "\" name=\"" << variable << "\"";
+    if (!value.empty()) {
+        request.out << " value=\"" << value << "\"";
+    }
+    request.out << "/><br/>" << endl;
+}
+
+// The modify form of a deck: the same keys and values as the HTML form, the
+// inputs as card variables that the postfields send.
+void writeModifyCard(const Request& request, const CollectedEntry& entry)
+{
+    const markup::Dialect deck = markup::Dialect::Wml;
+    const CardVariables variables(entry.dn);
+    request.out << "<p>" << endl;
+    if (request.settings.getInfoDisplayNumberOfConcatenationAttributes() != 0) {
+        request.out << nameHeading(request, entry, RenderMode::ModifyForm) << "<br/>" << endl;
+    }
+    std::vector<int> inputs;
+    for (int j = 1; j < request.settings.getFieldCount(); ++j) {
+        const FieldDefinition& definition = request.settings.field(j);
+        const FieldValue& field = entry.at(j);
+        if (!definition.modifiable) {
+            continue;
+        }
+        if (!isEditable(field)) {
+            request.out << definition.label << ": (not editable here)<br/>" << endl;
+            continue;
+        }
+        writeCardInput(request, definition.label, variables.name(std::to_string(j)), "text",
+                       field.displayable ? markup::attr(field.value, deck) : std::string());
+        inputs.push_back(j);
+    }
+    const bool bindDn = request.settings.getUpdateDnInput();
+    const bool password = request.settings.getUpdatePassword();
+    if (bindDn) {
+        writeCardInput(request, "Admin Id", variables.name("id"), "text",
+                       request.settings.getUpdateDefaultDisplayDn() ? request.settings.getDefaultDisplayDn() : "");
+    }
+    if (password) {
+        writeCardInput(request, "Password", variables.name("pw"), "password", "");
+    }
+    request.out << "<do type=\"accept\" name=\"update" << variables.tag() << "\" label=\"Update User Data\">" << endl;
+    request.out << "<go method=\"post\" href=\"/" << request.settings.getCgiBinPath() << "quorlex.cgi\">" << endl;
+    writePostfield(request, "quorlexdomain", markup::attr(request.domain, deck));
+    for (const int j : inputs) {
+        const FieldValue& field = entry.at(j);
+        const std::string& attribute = request.settings.field(j).attribute;
+        writePostfield(request, attribute, variables.reference(std::to_string(j)));
+        writePostfield(request, shownValueKey(attribute),
+                       field.displayable ? markup::attr(field.value, deck) : std::string());
+    }
+    if (bindDn) {
+        writePostfield(request, "updatebinddn", variables.reference("id"));
+    }
+    if (password) {
+        writePostfield(request, "updatepassword", variables.reference("pw"));
+    }
+    writePostfield(request, "entrydn", markup::attr(entry.dn, deck));
+    writePostfield(request, "ldapcn", markup::attr(entry.key().value, deck));
+    request.out << "</go>" << endl << "</do>" << endl << "</p>" << endl;
+}
+
 } // namespace
 
 void writeModifyForm(const Request& request, const CollectedEntry& entry)
 {
+    if (request.wmlPage()) {
+        writeModifyCard(request, entry);
+        return;
+    }
     const bool extra = request.extraPage();
     writeFormHeading(request, entry, extra);
     if (extra) {

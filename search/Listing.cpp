@@ -205,7 +205,7 @@ void writeTail(const Request& request, int matches, const std::string& filter)
     request.out << cgicc::table() << endl;
     request.out << "</dl>" << endl;
     request.out << cgicc::p() << cgicc::hr() << cgicc::p() << "Number of matches:" << matches << cgicc::br() << endl;
-    request.out << " <small>Search filter: " << markup::text(filter) << "</small>" << cgicc::p() << cgicc::hr()
+    request.out << " <small>Search filter: " << markup::text(filter, request.dialect()) << "</small>" << cgicc::p() << cgicc::hr()
          << cgicc::p() << endl;
 }
 

@@ -6,7 +6,9 @@
 
 namespace markup {
 
-std::string text(std::string_view value)
+namespace {
+
+std::string htmlText(std::string_view value)
 {
     std::string out;
     out.reserve(value.size());
@@ -23,7 +25,79 @@ std::string text(std::string_view value)
     return out;
 }
 
-std::string attr(std::string_view value) { return text(value); }
+// The length of the well-formed UTF-8 sequence at the start of text and its
+// code point; 0 when the first byte starts none (stray continuation byte,
+// overlong form, surrogate, beyond U+10FFFF, cut short).
+std::size_t utf8Sequence(std::string_view text, char32_t& codePoint)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, codePoint = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, codePoint = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, codePoint = lead & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    return codePoint < minimum || surrogate || codePoint > 0x10FFFF ? 0 : length;
+}
+
+// Characters a deck carries: XML's characters without the control ones.
+bool fitsDeck(char32_t c)
+{
+    if (c == '\t' || c == '\n' || c == '\r') {
+        return true;
+    }
+    return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F) && c != 0xFFFE && c != 0xFFFF;
+}
+
+} // namespace
+
+std::string deckText(std::string_view markup)
+{
+    std::string out;
+    out.reserve(markup.size());
+    for (std::size_t i = 0; i < markup.size();) {
+        char32_t c = 0;
+        const std::size_t length = utf8Sequence(markup.substr(i), c);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        if (fitsDeck(c)) {
+            out.append(markup.substr(i, length));
+            if (c == '$') {
+                out += '$';
+            }
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string text(std::string_view value, Dialect dialect)
+{
+    return dialect == Dialect::Wml ? deckText(htmlText(value)) : htmlText(value);
+}
+
+std::string attr(std::string_view value, Dialect dialect) { return text(value, dialect); }
 
 std::string url(std::string_view value) { return attr(urlEncode(value)); }
 

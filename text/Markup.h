@@ -7,11 +7,20 @@
 
 namespace markup {
 
-// Element text: & < > " ' become character references.
-std::string text(std::string_view value);
+// HTML pages, or WML decks, which are XML and read "$" as a variable.
+enum class Dialect { Html, Wml };
 
-// An attribute value between double quotes; the same references as text.
-std::string attr(std::string_view value);
+// Element text: & < > " ' become character references. In a deck "$"
+// becomes "$$", and what XML cannot carry is left out (see deckText).
+std::string text(std::string_view value, Dialect dialect = Dialect::Html);
+
+// An attribute value between double quotes; the same as text.
+std::string attr(std::string_view value, Dialect dialect = Dialect::Html);
+
+// Text that is markup already, made fit for a deck: bytes that are not
+// UTF-8, control characters other than tab, line feed and carriage return
+// (and the characters XML has no place for) are left out; "$" becomes "$$".
+std::string deckText(std::string_view markup);
 
 // A query-string component: URL-encoded, then escaped for the attribute it
 // stands in.

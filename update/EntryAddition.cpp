@@ -128,7 +128,7 @@ void writeAdditionTable(const Request& request)
         const AddAttribute& record = request.settings.addAttribute(i);
         if (isAdded(record)) {
             request.out << cgicc::tr() << cgicc::td().set("bgcolor", "silver") << record.attribute << ": "
-                        << cgicc::td() << cgicc::td() << markup::text(record.value) << cgicc::td() << cgicc::tr()
+                        << cgicc::td() << cgicc::td() << markup::text(record.value, request.dialect()) << cgicc::td() << cgicc::tr()
                         << endl;
         }
     }
@@ -142,13 +142,13 @@ void reportAddition(const Request& request, LDAP* session, int result, const std
 {
     if (result == LDAP_SUCCESS) {
         request.out << cgicc::h2("Entry addition complete") << endl;
-        request.out << markup::text(dn) << endl;
+        request.out << markup::text(dn, request.dialect()) << endl;
         return;
     }
     if (request.htmlPage()) {
         request.out << cgicc::h2("Entry addition failed") << endl;
         request.out << ldap_err2string(result) << endl;
-        request.out << "<p>" << "Adding: " << markup::text(dn) << endl;
+        request.out << "<p>" << "Adding: " << markup::text(dn, request.dialect()) << endl;
     }
     ldap_perror(session, "ldap_add_s");
 }

@@ -28,6 +28,21 @@ void writeConfirmationForm(const Request& request, const std::string& dn)
     request.out << "</form>" << endl;
 }
 
+// The same form as a WML card: the password as a card variable, the keys
+// and values of the HTML form as postfields.
+void writeConfirmationCard(const Request& request, const std::string& dn)
+{
+    const markup::Dialect deck = markup::Dialect::Wml;
+    request.out << "<p>Entry to delete: " << markup::text(dn, deck) << "<br/>" << endl;
+    request.out << "Enter password authorization: <input type=\"password\" name=\"deletepassword\"/><br/>" << endl;
+    request.out << "<do type=\"accept\" label=\"Delete Database Entry\">" << endl;
+    request.out << "<go method=\"post\" href=\"/" << request.settings.getCgiBinPath() << "quorlex.cgi\">" << endl;
+    request.out << "<postfield name=\"quorlexdomain\" value=\"" << markup::attr(request.domain, deck) << "\"/>" << endl;
+    request.out << "<postfield name=\"deletepassword\" value=\"$(deletepassword)\"/>" << endl;
+    request.out << "<postfield name=\"delentry\" value=\"" << markup::attr(dn, deck) << "\"/>" << endl;
+    request.out << "</go>" << endl << "</do>" << endl << "</p>" << endl;
+}
+
 void reportDeletion(const Request& request, LDAP* session, int result, const std::string& dn)
 {
     if (result == LDAP_SUCCESS) {
@@ -94,6 +109,8 @@ void confirmDeletion(Request& request, const cgicc::FormEntry& createdeleteform)
     }
     if (request.htmlPage()) {
         writeConfirmationForm(request, dn);
+    } else if (request.wmlPage()) {
+        writeConfirmationCard(request, dn);
     }
     if (request.extraPage()) {
         request.out << "</dl>" << endl;

@@ -49,9 +49,9 @@ void writeHeadings(const Request& request)
     request.out << cgicc::h1() << request.settings.getOrgName() << ": Database Update" << cgicc::h1() << endl;
     if (const cgicc::FormEntry* cn = request.givenKey("ldapcn")) {
         if (request.extraPage()) {
-            request.out << cgicc::h2() << markup::text(cn->getValue()) << cgicc::h2();
+            request.out << cgicc::h2() << markup::text(cn->getValue(), request.dialect()) << cgicc::h2();
         } else if (request.minimalPage()) {
-            request.out << markup::text(cn->getValue());
+            request.out << markup::text(cn->getValue(), request.dialect());
         }
     }
 }
@@ -170,7 +170,7 @@ void writeChangeTable(const Request& request, const std::vector<SubmittedField>&
     if (request.htmlPage()) {
         for (const SubmittedField& submitted : fields) {
             request.out << cgicc::tr() << cgicc::td().set("bgcolor", "silver") << submitted.field->label << ": "
-                 << cgicc::td() << cgicc::td() << markup::text(submitted.value) << cgicc::td() << cgicc::tr()
+                 << cgicc::td() << cgicc::td() << markup::text(submitted.value, request.dialect()) << cgicc::td() << cgicc::tr()
                  << endl;
         }
     }
@@ -321,7 +321,7 @@ void modifyEntry(const Request& request, DirectorySession& session, const std::s
     writeChangeTable(request, fields);
     ModificationList replacements;
     buildReplacements(fields, replacements);
-    request.out << "DN to be modified: " << markup::text(entryDn) << cgicc::br() << endl;
+    request.out << "DN to be modified: " << markup::text(entryDn, request.dialect()) << cgicc::br() << endl;
     // The directory is not asked for a DN it would get cut short, nor when
     // nothing is to change: that is a change complete.
     int result = LDAP_SUCCESS;

@@ -75,6 +75,36 @@ struct PageTypeCase {
     std::vector<std::string> absent;
 };
 
+TEST(ModifyForm, WmlCardHoldsTheInputsAndPostsTheFormsKeys)
+{
+    // The card's own layout; what it posts is tested in wml_cards_test.
+    Config config = headedConfig();
+    config.setting("PageType:WmlMinimal").clearFields();
+    config.field("field:cn:F:F:Name:name:T:T:F:30:0::F")
+        .field("field:sn:F:F:Surname:surname:T:T:T:30:0::F")
+        .field("field:givenName:F:F:Given name:given:T:T:F:30:0::F")
+        .field("field:telephoneNumber:F:F:Telephone:phone:T:T:T:20:0::F");
+    const CgiResult result = modifyForm("Anna Smithson", config);
+    ASSERT_TRUE(result.exitedWith(0)) << result;
+    const std::string tail = result.body().substr(result.body().find("<h1>"));
+    const std::size_t tag = tail.find("name=\"q") + 6;
+    const std::string v = tail.substr(tag, tail.find('_', tag) - tag); // the variables' tag
+    EXPECT_EQ("<h1>QUORLEX: Modify database entry</h1>\n<p>\nSmithson, Anna <br/>\n"
+              "Surname: <input type=\"text\" name=\"" + v + "_1\" value=\"Smithson\"/><br/>\n"
+              "Telephone: (not editable here)<br/>\n"
+              "Password: <input type=\"password\" name=\"" + v + "_pw\"/><br/>\n"
+              "<do type=\"accept\" name=\"update" + v.substr(1) + "\" label=\"Update User Data\">\n"
+              "<go method=\"post\" href=\"/cgi-bin/quorlex.cgi\">\n"
+              "<postfield name=\"quorlexdomain\" value=\"test\"/>\n"
+              "<postfield name=\"sn\" value=\"$(" + v + "_1)\"/>\n"
+              "<postfield name=\"shown_sn\" value=\"Smithson\"/>\n"
+              "<postfield name=\"updatepassword\" value=\"$(" + v + "_pw)\"/>\n"
+              "<postfield name=\"entrydn\" value=\"cn=Anna Smithson,ou=People,dc=example,dc=org\"/>\n"
+              "<postfield name=\"ldapcn\" value=\"Anna Smithson\"/>\n"
+              "</go>\n</do>\n</p>\n</card>\n</wml>\n",
+              tail);
+}
+
 TEST(ModifyForm, LayoutPerPageType)
 {
     const PageTypeCase cases[] = {
@@ -83,9 +113,6 @@ TEST(ModifyForm, LayoutPerPageType)
          "<table cellspacing=\"2\" cellpadding=\"2\" >\n", "</table></p>\n", "</font>\n</dl>\n</body></html>", {}},
         {"HtmlMinimal", "<h1>QUORLEX: Modify database entry</h1>\nRoe, Jane ", "<table>\n", "</table></p>\n",
          "</body></html>", {"<h3>", "<dl>", "<font"}},
-        // No table is opened on a WML card; the closing toggle opens one.
-        {"WmlMinimal", "<h1>QUORLEX: Modify database entry</h1>\nRoe, Jane ", "", "<table><p>\n",
-         "</card>\n</wml>\n", {"<h3>", "<dl>", "<font"}},
     };
     for (const PageTypeCase& c : cases) {
         SCOPED_TRACE(c.pageType);

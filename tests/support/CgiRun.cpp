@@ -1,5 +1,7 @@
 #include "CgiRun.h"
 
+#include "Clients.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -146,6 +148,11 @@ CgiResult runCgi(const CgiRequest& request) {
         ADD_FAILURE() << command.argv[0] << " " << describeStatus(result) << " (query \"" << request.query
                       << "\", body \"" << request.body << "\")\n"
                       << static_cast<const ProcessResult&>(result);
+    // A WAP phone reads a deck as XML: every deck a test makes must parse.
+    if (result.headers().find("Content-Type: text/vnd.wap.wml") != std::string::npos) {
+        EXPECT_TRUE(wellFormedXml(result.body())) << "the deck of query \"" << request.query << "\", body \""
+                                                  << request.body << "\"";
+    }
     return result;
 }
 

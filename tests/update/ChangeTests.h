@@ -120,6 +120,66 @@ inline Fields formInputs(const std::string& page)
     return inputs;
 }
 
+// What a WAP phone posts from a deck's card: the name and value of every
+// postfield in deck order, each "$(variable)" replaced by what the user
+// typed into that card input (typed, by input name; else the input's value
+// attribute), "$$" read as "$" and character references as their
+// characters, in inputs and postfields alike.
+inline Fields cardPostfields(const std::string& deck, const Fields& typed = {})
+{
+    Fields variables;
+    const auto wmlText = [&](const std::string& text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text.compare(i, 2, "$$") == 0) {
+                out += '$';
+                ++i;
+            } else if (text.compare(i, 2, "$(") == 0) {
+                const std::size_t close = text.find(')', i);
+                const std::string name = text.substr(i + 2, close - i - 2);
+                for (const auto& [variable, value] : variables) {
+                    if (variable == name) {
+                        out += value;
+                    }
+                }
+                i = close;
+            } else {
+                out += text[i];
+            }
+        }
+        return out;
+    };
+    for (std::size_t at = deck.find("<input "); at != std::string::npos; at = deck.find("<input ", at + 1)) {
+        const std::string tag = deck.substr(at, deck.find('>', at) - at);
+        if (const std::optional<std::string> name = tagAttribute(tag, "name")) {
+            std::string value = wmlText(unescapeMarkup(tagAttribute(tag, "value").value_or("")));
+            for (const auto& [input, text] : typed) {
+                if (input == *name) {
+                    value = text;
+                }
+            }
+            variables.emplace_back(*name, value);
+        }
+    }
+    Fields fields;
+    for (std::size_t at = deck.find("<postfield "); at != std::string::npos; at = deck.find("<postfield ", at + 1)) {
+        const std::string tag = deck.substr(at, deck.find('>', at) - at);
+        fields.emplace_back(tagAttribute(tag, "name").value_or(""),
+                            wmlText(unescapeMarkup(tagAttribute(tag, "value").value_or(""))));
+    }
+    return fields;
+}
+
+// The input name of a card that follows the label ("Telephone: <input ...").
+inline std::string cardInput(const std::string& deck, const std::string& label)
+{
+    const std::size_t at = deck.find(label + ": <input ");
+    if (at == std::string::npos) {
+        return std::string();
+    }
+    return tagAttribute(deck.substr(at, deck.find('>', at) - at), "name").value_or("");
+}
+
 // A fresh directory for one test's data file, script and script output,
 // removed with its content at the end.
 class WorkDir {

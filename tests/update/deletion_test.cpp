@@ -84,12 +84,21 @@ TEST(Deletion, ConfirmationEscapesTheDnItReflects)
     EXPECT_TRUE(lacks(result.body(), "<script>"));
 }
 
-TEST(Deletion, ConfirmationOnWmlWritesNoForm)
+TEST(Deletion, ConfirmationOnWmlIsACard)
 {
-    const CgiResult result = get(formBody({{"quorlexdomain", Config::domain}, {"createdeleteform", "cn=x"}}),
+    // What the card posts is tested in wml_cards_test.
+    const CgiResult result = get(formBody({{"quorlexdomain", Config::domain}, {"createdeleteform", "cn=x $y"}}),
                                  deletionConfig("WmlMinimal"));
     ASSERT_TRUE(result.exitedWith(0)) << result;
-    EXPECT_IN_ORDER(result.body(), {"<h1>QUORLEX: Delete Database Entry</h1>\n</card>\n</wml>\n"});
+    EXPECT_IN_ORDER(result.body(), {"<h1>QUORLEX: Delete Database Entry</h1>\n"
+                                    "<p>Entry to delete: cn=x $$y<br/>\n"
+                                    "Enter password authorization: <input type=\"password\" name=\"deletepassword\"/><br/>\n"
+                                    "<do type=\"accept\" label=\"Delete Database Entry\">\n"
+                                    "<go method=\"post\" href=\"/cgi-bin/quorlex.cgi\">\n"
+                                    "<postfield name=\"quorlexdomain\" value=\"test\"/>\n"
+                                    "<postfield name=\"deletepassword\" value=\"$(deletepassword)\"/>\n"
+                                    "<postfield name=\"delentry\" value=\"cn=x $$y\"/>\n"
+                                    "</go>\n</do>\n</p>\n</card>\n</wml>\n"});
 }
 
 struct OutcomeCase {

@@ -1,0 +1,120 @@
+// WML decks built from hostile directory values, request values and domain
+// names: every one must parse as XML (CgiRun reads each deck with xmllint),
+// "$" must reach the phone as "$$", and what XML cannot carry is left out
+// (directory values holding control characters are never displayable; from
+// requests they come in the second test).
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CgiRun.h"
+#include "Clients.h"
+#include "Config.h"
+#include "Directory.h"
+#include "Expect.h"
+#include "tests/search/SearchRequests.h"
+
+namespace quorlex::test {
+namespace {
+
+Config deckConfig()
+{
+    Config config;
+    config.setting("PageType:WmlMinimal")
+        .setting("DeleteEntry:T")
+        .setting("DisplayMapURL:T:T:maps.google.com/:Map:c:postalCode:st:l:street")
+        .setting("WtaiAttribute:telephoneNumber:T:T:T")
+        .setting("ImgAttribute:labeledURI:T:img.example.org/:")
+        .setting("InfoDisplayNumberOfConcatenationAttributes:2");
+    return config;
+}
+
+TEST(WmlDecks, DirectoryValuesAreWrittenForXmlAndWml)
+{
+    const std::string cn = uniqueName("Deck $1 <&>");
+    const ScratchEntry person = ScratchEntry::person(
+        cn, {{"givenName", "Zoë $HOME"},
+             {"description", "costs $5 & <more> end"},
+             {"title", "control \x01\x1b\x7f bytes"}, // never displayable: nowhere
+             {"telephoneNumber", "+1 555 0501"},
+             {"mail", "a$b@example.org"},
+             {"labeledURI", "photo$1.jpg"},
+             {"l", "Ort $"},
+             {"postalCode", "1 $"},
+             {"jpegPhoto", std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00", 11)}});
+    ASSERT_TRUE(person.added());
+    const std::vector<std::string> decks = {
+        search("name", cn, deckConfig()).body(),
+        get(form({{"quorlexdomain", Config::domain}, {"info", cn}}), deckConfig()).body(),
+        get(form({{"quorlexdomain", Config::domain}, {"createupdateform", cn}}), deckConfig()).body(),
+        get(form({{"quorlexdomain", Config::domain}, {"createdeleteform", person.dn()}}), deckConfig()).body(),
+    };
+    for (const std::string& deck : decks) {
+        SCOPED_TRACE(deck);
+        EXPECT_IN_ORDER(deck, {"<wml>", "Deck $$1 ", "</wml>"});
+        EXPECT_TRUE(lacks(deck, "\x01"));
+        EXPECT_TRUE(lacks(deck, "\x1b"));
+        EXPECT_TRUE(lacks(deck, "\x7f"));
+    }
+    // The result row: values, image, mail, telephony and map links.
+    EXPECT_IN_ORDER(decks[0], {"Zoë $$HOME", "<p><a href=\"mailto:a$$b@example.org\">a$$b@example.org</a></p>",
+                               "<p>+1 555 0501 [<a href=\"wtai://wp/mc;+15550501\">Dial</a>] "
+                               "[<a href=\"wtai://wp/ap;+15550501;Zo%C3%AB%20%24HOME%20a%24b@example.org\">Add</a>]</p>",
+                               "q=Ort+%24%201+%24\">Map</a>"});
+    // The information page: the photo closes itself, with the alt text WML
+    // asks for; the binary value is left out.
+    EXPECT_IN_ORDER(decks[1], {"<img src=\"http://img.example.org/photo$$1.jpg\" alt=\"\"/>",
+                               "costs $$5 &amp; &lt;more&gt; end<br/>"});
+    EXPECT_TRUE(lacks(decks[1], "JFIF"));
+    // The modify card's values.
+    EXPECT_IN_ORDER(decks[2], {"value=\"Zoë $$HOME\"/>", "value=\"costs $$5 &amp; &lt;more&gt; end\"/>"});
+}
+
+TEST(WmlDecks, HostileRequestValuesAndDomainNamesGiveWellFormedDecks)
+{
+    const std::string hostile[] = {"$", "$(x)", "<&>\"'", std::string("\x01\x1b\x7f", 3), "\xff\xfe", "\xc3",
+                                   "\xed\xa0\x80", "\xc0\xaf", "é$\x02"};
+    for (const std::string& value : hostile) {
+        SCOPED_TRACE(::testing::PrintToString(value));
+        const std::vector<std::vector<std::pair<std::string, std::string>>> requests = {
+            {{"selectoption", "name"}, {"searchfor", value}},
+            {{"info", value}},
+            {{"createupdateform", value}},
+            {{"createdeleteform", value}},
+            {{"delentry", value}, {"deletepassword", "wrong"}},
+            {{"entrydn", value}, {"ldapcn", value}, {"sn", value}, {"updatepassword", "wrong"}},
+            {{"adddn", value}, {"addpassword", "wrong"}},
+            {{"unknown", value}},
+        };
+        // The domain's own name, as a configuration may spell it.
+        std::string named = deckConfig().text();
+        named.replace(named.find("START:test"), 10, "START:w" + value);
+        for (const auto& [domain, config] : {std::pair<std::string, std::string>{Config::domain, deckConfig()},
+                                             std::pair<std::string, std::string>{"w" + value, named}}) {
+            for (const auto& fields : requests) {
+                std::string body = "quorlexdomain=" + formEncode(domain);
+                for (const auto& [key, text] : fields) {
+                    body += "&" + formEncode(key) + "=" + formEncode(text);
+                }
+                const CgiResult result = post(body, config);
+                ASSERT_TRUE(result.exitedWith(0)) << result;
+                EXPECT_IN_ORDER(result.headers(), {"Content-Type: text/vnd.wap.wml; charset=UTF-8"}) << body;
+            }
+        }
+    }
+}
+
+TEST(WmlDecks, ErrorDeckLeavesOutWhatXmlCannotCarry)
+{
+    // A configuration error names the requested domain; on a deck the
+    // message is text like any other.
+    const std::string config = "program:quorlex\nversion:1.10\nSTART:test\nPageType:WmlMinimal\nVcardVersion:$\x01\n";
+    const CgiResult result = get("quorlexdomain=test", config);
+    EXPECT_IN_ORDER(result.body(), {"<card id=\"error\"", "not \"$$\", in "});
+    EXPECT_TRUE(lacks(result.body(), "\x01"));
+}
+
+} // namespace
+} // namespace quorlex::test
