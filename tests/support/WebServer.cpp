@@ -1,6 +1,7 @@
 #include "WebServer.h"
 
 #include "CgiRun.h"
+#include "Slapd.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,20 +27,6 @@ std::string readFile(const std::string& path)
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-// A port the kernel hands out as free (released again at once).
-int freePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 int connectTo(int port)

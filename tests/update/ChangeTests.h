@@ -4,9 +4,6 @@
 // directory for trigger data files and scripts.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +18,7 @@
 
 #include "CgiRun.h"
 #include "Directory.h"
+#include "Slapd.h"
 
 namespace quorlex::test {
 
@@ -40,18 +38,7 @@ inline CgiResult postForm(const Fields& fields, const std::string& config) { ret
 
 // A port of 127.0.0.1 on which nothing listens (taken from the kernel and
 // released again).
-inline int closedPort()
-{
-    const int socketFd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(socketFd);
-    return ntohs(address.sin_port);
-}
+inline int closedPort() { return freePort(); }
 
 // Deletes an entry that the program under test may have added, when the
 // test ends however it ends.
@@ -70,6 +57,23 @@ public:
 private:
     std::string dn_;
 };
+
+// The text as the program writes it into markup.
+inline std::string escapeMarkup(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
 
 // The text of an attribute value as the browser reads it.
 inline std::string unescapeMarkup(std::string text)

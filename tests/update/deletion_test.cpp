@@ -214,23 +214,6 @@ std::vector<std::string> programLinkQueries(const std::string& page, const std::
     return queries;
 }
 
-// The text as it stands escaped in markup.
-std::string escaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string tagged(std::string text, const std::string& tag)
 {
     for (std::size_t at = text.find("{tag}"); at != std::string::npos; at = text.find("{tag}", at)) {
@@ -315,13 +298,13 @@ TEST(Deletion, ThroughTheProgramsOwnLinksExactlyThatEntryIsGone)
 
         const CgiResult confirmation = get(deleteQuery, deletionConfig());
         ASSERT_TRUE(confirmation.exitedWith(0)) << confirmation;
-        EXPECT_IN_ORDER(confirmation.body(), {"Entry to delete: " + escaped(shownDn) + "</p>"});
+        EXPECT_IN_ORDER(confirmation.body(), {"Entry to delete: " + escapeMarkup(shownDn) + "</p>"});
         Fields submitted = formInputs(confirmation.body());
         ASSERT_EQ(submitted.size(), 3u) << confirmation.body();
         submitted[1].second = Directory::admin.password;
         const CgiResult deletion = postForm(submitted, deletionConfig());
         ASSERT_TRUE(deletion.exitedWith(0)) << deletion;
-        EXPECT_IN_ORDER(deletion.body(), {"<h2>Entry Deleted</h2>\n" + escaped(shownDn) + "</body></html>"});
+        EXPECT_IN_ORDER(deletion.body(), {"<h2>Entry Deleted</h2>\n" + escapeMarkup(shownDn) + "</body></html>"});
 
         EXPECT_FALSE(directory().exists(targetDn));
         EXPECT_TRUE(directory().exists(decoyDn));
