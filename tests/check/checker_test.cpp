@@ -321,10 +321,10 @@ TEST(Checker, ConnectBindsWithTheSearchAndTheUpdateIdentity)
     const CheckRun bad = checkText(failing.text(), {"--connect"});
     EXPECT_EQ(bad.out, "FILE:7: error: section \"test\": update identity \"cn=admin,dc=example,dc=org\" cannot bind "
                        "to 127.0.0.1 port " +
-                           port + ": Invalid credentials\n"
+                           port + ": ldap_bind: Invalid credentials (49)\n"
                                   "FILE:11: error: section \"test\": search identity \"cn=reader,dc=example,dc=org\" "
                                   "cannot bind to 127.0.0.1 port " +
-                           port + ": Invalid credentials\n");
+                           port + ": ldap_bind: Invalid credentials (49)\n");
     EXPECT_EQ(bad.status, 2);
 }
 
@@ -344,13 +344,38 @@ TEST(Checker, ConnectReportsAMissingSearchBaseAndAnUntriedUpdateIdentity)
     EXPECT_EQ(run.status, 2);
 }
 
+// The checker opens its sessions as quorlex.cgi does: LdapUri and StartTLS
+// included, the failure in the words of the web server's log.
+TEST(Checker, ConnectUsesTheProgramsOwnSession)
+{
+    const std::string port = std::to_string(Directory::fixture().port());
+    const std::string uri = "ldap://127.0.0.1:" + port + "/";
+    Config byUri;
+    byUri.setting("LdapUri:" + uri);
+    const CheckRun bound = checkText(byUri.text(), {"--connect", "--domain", "test"});
+    EXPECT_EQ(bound.out, "FILE:3: note: section \"test\": anonymous search bound to " + uri +
+                             "\n"
+                             "FILE:7: note: section \"test\": update identity \"cn=admin,dc=example,dc=org\" bound "
+                             "to " +
+                             uri + "\n");
+    Config startTls;
+    startTls.setting("LdapStartTLS:T");
+    const CheckRun refused = checkText(startTls.text(), {"--connect"});
+    const std::string noTls = "cannot connect to 127.0.0.1 port " + port +
+                              ": ldap_start_tls: Protocol error (2); additional info: unsupported extended operation\n";
+    EXPECT_EQ(refused.out, "FILE:3: error: section \"test\": anonymous search " + noTls +
+                               "FILE:7: error: section \"test\": update identity \"cn=admin,dc=example,dc=org\" " +
+                               noTls);
+    EXPECT_EQ(refused.status, 2);
+}
+
 TEST(Checker, ConnectReportsAnUnreachableServer)
 {
     // A port on which nothing listens: the fixture's port plus one is not
     // guaranteed free, so use the discard port, which no test serves.
     const CheckRun run = checkText(kClean + "LdapPort:9\n", {"--connect"});
-    EXPECT_EQ(run.out, "FILE:3: error: section \"test\": anonymous search cannot bind to 127.0.0.1 port 9: Can't "
-                       "contact LDAP server\n"
+    EXPECT_EQ(run.out, "FILE:3: error: section \"test\": anonymous search cannot bind to 127.0.0.1 port 9: "
+                       "ldap_bind: Can't contact LDAP server (-1)\n"
                        "FILE:3: note: section \"test\": no update identity (BindDn) to try\n");
     EXPECT_EQ(run.status, 2);
 }
