@@ -26,13 +26,14 @@ namespace {
 constexpr int kUpdates = 24;
 const char* const kHeading = "Name,Surname,Given name,\n";
 
-// Copies the file it is given to a fresh file of its own, so that every
-// run's data stays for the test to read.
-std::string copyingScript(const WorkDir& work)
+// Copies (or moves, as a spooling script would) the file it is given to a
+// fresh file of its own, so that every run's data stays for the test to read.
+std::string keepingScript(const WorkDir& work, const char* command)
 {
     mkdir(work.file("copies").c_str(), 0755);
-    const std::string script = work.file("copy-each.sh");
-    std::ofstream(script) << "#!/bin/sh\ncp \"$1\" \"$(mktemp '" << work.file("copies") << "/run.XXXXXX')\"\n";
+    const std::string script = work.file("keep-each.sh");
+    std::ofstream(script) << "#!/bin/sh\n" << command << " \"$1\" \"$(mktemp '" << work.file("copies")
+                          << "/run.XXXXXX')\"\n";
     chmod(script.c_str(), 0755);
     return script;
 }
@@ -56,12 +57,19 @@ std::vector<std::string> copiedRuns(const WorkDir& work)
 
 struct ConcurrencyCase {
     const char* name;
-    bool oneEntry; // every update changes the same entry
+    bool oneEntry;       // every update changes the same entry
+    const char* command; // what the script does with the file: cp or mv
 };
 
 TEST(ConcurrentUpdates, EveryTriggerRunHoldsExactlyItsOwnUpdatesData)
 {
-    const ConcurrencyCase cases[] = {{"each update with its own entry", false}, {"all updates on one entry", true}};
+    const ConcurrencyCase cases[] = {
+        {"each update with its own entry", false, "cp"},
+        {"all updates on one entry", true, "cp"},
+        // An update waiting for the lock must not write into the file the
+        // script moved away, but into the one the path names afterwards.
+        {"a script that moves the file away", false, "mv"},
+    };
     for (const ConcurrencyCase& c : cases) {
         SCOPED_TRACE(c.name);
         const WorkDir work;
@@ -69,7 +77,7 @@ TEST(ConcurrentUpdates, EveryTriggerRunHoldsExactlyItsOwnUpdatesData)
         config.setting("UpdatePassword:F")
             .setting("UpdateModifyTrigger:T")
             .setting("UpdateModifyTriggerData:" + work.file("data.csv"))
-            .setting("UpdateModifyTriggerScript:" + copyingScript(work))
+            .setting("UpdateModifyTriggerScript:" + keepingScript(work, c.command))
             .clearFields()
             .field("field:cn:F:F:Name:name:T:T:F:30:0::T")
             .field("field:sn:F:F:Surname:surname:T:T:F:30:0::T")
