@@ -26,14 +26,27 @@ bool sameName(std::string_view left, std::string_view right)
     return left.size() == right.size() && strncasecmp(left.data(), right.data(), left.size()) == 0;
 }
 
-// The first field selected by the rules whose attribute equals the name in
-// any letter case; -1 when none does.
-int positionFor(const Request& request, std::string_view name, const CollectionRules& rules)
+using SelectedFields = std::vector<const FieldDefinition*>;
+
+// The fields the rules select, in position order.
+SelectedFields selectedFields(const Request& request, const CollectionRules& rules)
 {
+    SelectedFields selected;
     for (int j = 0; j < request.settings.getFieldCount(); ++j) {
-        const FieldDefinition& field = request.settings.field(j);
-        if (rules.selected(field) && sameName(field.attribute, name)) {
-            return j;
+        if (rules.selected(request.settings.field(j))) {
+            selected.push_back(&request.settings.field(j));
+        }
+    }
+    return selected;
+}
+
+// The first selected field whose attribute equals the name in any letter
+// case; -1 when none does.
+int positionFor(const SelectedFields& selected, std::string_view name)
+{
+    for (const FieldDefinition* field : selected) {
+        if (sameName(field->attribute, name)) {
+            return field->position;
         }
     }
     return -1;
@@ -49,12 +62,12 @@ bool isIgnored(const Request& request, const berval& value)
 // Takes the values of one attribute, as they stand in the message; false
 // when the entry is to be dropped.
 bool collectAttribute(const Request& request, std::string_view name, const berval* values,
-                      const CollectionRules& rules, CollectedEntry& entry)
+                      const CollectionRules& rules, const SelectedFields& selected, CollectedEntry& entry)
 {
     if (values == nullptr) {
         return true;
     }
-    const int position = positionFor(request, name, rules);
+    const int position = positionFor(selected, name);
     const bool fromMail = rules.markMail && sameName(name, "mail");
     for (const berval* value = values; value->bv_val != nullptr; ++value) {
         if (isIgnored(request, *value)) {
@@ -95,12 +108,13 @@ CollectedEntry collect(const Request& request, LDAP* session, LDAPMessage* messa
         return entry;
     }
     entry.dn.assign(dn.bv_val, dn.bv_len);
+    const SelectedFields selected = selectedFields(request, rules);
     berval name{0, nullptr};
     berval* values = nullptr;
     while (ldap_get_attribute_ber(session, message, cursor.get(), &name, &values) == LDAP_SUCCESS &&
            name.bv_val != nullptr) {
         const InPlaceValues owner(values);
-        if (!collectAttribute(request, std::string_view(name.bv_val, name.bv_len), values, rules, entry)) {
+        if (!collectAttribute(request, std::string_view(name.bv_val, name.bv_len), values, rules, selected, entry)) {
             entry.dropped = true;
             break;
         }

@@ -15,10 +15,12 @@ using std::endl;
 
 namespace {
 
+// The table's tags are written as text: a row is many of them, and each
+// cgicc element would be built, rendered and freed for a few bytes.
 void openCell(const Request& request, PageStyle page)
 {
     switch (page) {
-    case PageStyle::HtmlExtra: request.out << cgicc::td(); break;
+    case PageStyle::HtmlExtra: request.out << "<td>"; break;
     case PageStyle::HtmlMinimal: request.out << cgicc::br(); break;
     case PageStyle::WmlMinimal: request.out << "<p>"; break;
     case PageStyle::Unnamed: break;
@@ -28,7 +30,7 @@ void openCell(const Request& request, PageStyle page)
 void closeCell(const Request& request, PageStyle page)
 {
     if (page == PageStyle::HtmlExtra) {
-        request.out << cgicc::td();
+        request.out << "</td>";
     } else if (page == PageStyle::WmlMinimal) {
         request.out << "</p>";
     }
@@ -78,34 +80,37 @@ struct ProgramLinks {
     {
     }
 
-    std::string opening(const char* key, const std::string& value) const
+    // The link's opening tag; codedValue is the value through markup::url.
+    void writeOpening(const Request& request, const char* key, const std::string& codedValue) const
     {
-        return "<a href=\"" + script + key + "=" + markup::url(value) + domain + "\">";
+        request.out << "<a href=\"" << script << key << '=' << codedValue << domain << "\">";
     }
 };
 
 // Display and VCard: a cell of its own on every page type.
-void writeEntryLink(const Request& request, const ProgramLinks& links, const char* key, const std::string& value,
-                    const char* text)
+void writeEntryLink(const Request& request, const ProgramLinks& links, const char* key,
+                    const std::string& codedValue, const char* text)
 {
     openCell(request, links.page);
-    request.out << links.opening(key, value) << text;
+    links.writeOpening(request, key, codedValue);
+    request.out << text;
     closeCell(request, links.page);
 }
 
 // Modify and Delete, which WML decks never offer.
-void writeChangeLink(const Request& request, const ProgramLinks& links, const char* key, const std::string& value,
-                     const char* text)
+void writeChangeLink(const Request& request, const ProgramLinks& links, const char* key,
+                     const std::string& codedValue, const char* text)
 {
     const bool extra = links.page == PageStyle::HtmlExtra;
     if (extra) {
-        request.out << cgicc::td();
+        request.out << "<td>";
     } else {
         request.out << "<br/>" << endl;
     }
-    request.out << links.opening(key, value) << text;
+    links.writeOpening(request, key, codedValue);
+    request.out << text;
     if (extra) {
-        request.out << cgicc::td();
+        request.out << "</td>";
     }
 }
 
@@ -121,7 +126,7 @@ std::string ampersandsAsReferences(const std::string& url)
 void writeMapCell(const Request& request, const CollectedEntry& entry, PageStyle page)
 {
     if (page == PageStyle::HtmlExtra) {
-        request.out << cgicc::td();
+        request.out << "<td>";
     }
     // A WML deck is XML: the query's separators become character references
     // and the empty cell's line break closes itself.
@@ -134,14 +139,14 @@ void writeMapCell(const Request& request, const CollectedEntry& entry, PageStyle
         request.out << (page == PageStyle::WmlMinimal ? "<br/>" : "<br>");
     }
     if (page == PageStyle::HtmlExtra) {
-        request.out << cgicc::td();
+        request.out << "</td>";
     }
 }
 
 void writeActionLinks(const Request& request, const CollectedEntry& entry, PageStyle page)
 {
     const ProgramLinks links(request, page);
-    const std::string& key = entry.key().value;
+    const std::string key = markup::url(entry.key().value); // in three of the links
     if (request.settings.getDisplayFullInfoLink()) {
         writeEntryLink(request, links, "info", key, "Display</a>");
     }
@@ -149,7 +154,7 @@ void writeActionLinks(const Request& request, const CollectedEntry& entry, PageS
         writeChangeLink(request, links, "createupdateform", key, "<font color=\"#ff0000\">Modify</font></a>");
     }
     if (request.settings.getDeleteEntry() && page != PageStyle::WmlMinimal) {
-        writeChangeLink(request, links, "createdeleteform", entry.dn,
+        writeChangeLink(request, links, "createdeleteform", markup::url(entry.dn),
                         "<font color=\"#ffff66\"><B>Delete</B></font></A>");
     }
     if (request.settings.getDisplayMapURL()) {
@@ -163,7 +168,7 @@ void writeActionLinks(const Request& request, const CollectedEntry& entry, PageS
 void writeNameCell(const Request& request, const CollectedEntry& entry, PageStyle page)
 {
     if (page == PageStyle::HtmlExtra) {
-        request.out << cgicc::tr() << cgicc::td();
+        request.out << "<tr><td>";
     }
     const bool directoryLink = request.settings.getAllowURLAccess();
     if (directoryLink) {
@@ -174,14 +179,14 @@ void writeNameCell(const Request& request, const CollectedEntry& entry, PageStyl
         request.out << kDirectoryLinkClosing;
     }
     if (page == PageStyle::HtmlExtra) {
-        request.out << cgicc::td();
+        request.out << "</td>";
     }
 }
 
 void writeRowEnd(const Request& request, PageStyle page)
 {
     if (page == PageStyle::HtmlExtra) {
-        request.out << cgicc::tr() << endl;
+        request.out << "</tr>" << endl;
     } else if (page == PageStyle::HtmlMinimal) {
         request.out << cgicc::br() << cgicc::hr() << endl;
     }

@@ -8,20 +8,32 @@ namespace markup {
 
 namespace {
 
+const char* referenceFor(char c)
+{
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\'': return "&#39;";
+    default: return nullptr;
+    }
+}
+
 std::string htmlText(std::string_view value)
 {
     std::string out;
     out.reserve(value.size());
-    for (char c : value) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+    // Runs without a special character go over in one piece.
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (const char* reference = referenceFor(value[i])) {
+            out.append(value, runStart, i - runStart);
+            out += reference;
+            runStart = i + 1;
         }
     }
+    out.append(value, runStart, std::string_view::npos);
     return out;
 }
 
@@ -99,7 +111,10 @@ std::string text(std::string_view value, Dialect dialect)
 
 std::string attr(std::string_view value, Dialect dialect) { return text(value, dialect); }
 
-std::string url(std::string_view value) { return attr(urlEncode(value)); }
+// URL encoding leaves none of the characters that attr() references (its
+// output holds letters, digits, "*-./@_", "+" and "%XX" only), so the
+// encoded text stands in an attribute as it is.
+std::string url(std::string_view value) { return urlEncode(value); }
 
 bool isScriptTarget(std::string_view value)
 {

@@ -27,18 +27,23 @@ std::string urlEncode(std::string_view text)
 {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
+    out.reserve(text.size());
+    std::size_t runStart = 0; // the safe bytes since the last coded one
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte != ' ' && isUrlSafe(byte)) {
+            continue;
+        }
+        out.append(text, runStart, i - runStart);
         if (byte == ' ') {
             out += '+';
-        } else if (isUrlSafe(byte)) {
-            out += c;
         } else {
-            out += '%';
-            out += digits[byte >> 4];
-            out += digits[byte & 0x0F];
+            const char coded[] = {'%', digits[byte >> 4], digits[byte & 0x0F]};
+            out.append(coded, sizeof coded);
         }
+        runStart = i + 1;
     }
+    out.append(text, runStart, std::string_view::npos);
     return out;
 }
 
