@@ -1,8 +1,8 @@
 // A field whose attribute holds several values shows every value that can be
 // shown, in directory order, in result rows and on information pages of
-// every page type, each with its own link; the map link keeps one value per
-// field. (The vCard's lines per value: vcard_readers_test; the trigger
-// data's one value: trigger_test.)
+// every page type, each with its own link; the map link and the sort keep
+// one value per field. (The vCard's lines per value: vcard_readers_test;
+// the trigger data's one value: trigger_test.)
 
 #include <string>
 #include <vector>
@@ -126,6 +126,20 @@ TEST_F(SeveralValues, InformationPageShowsEveryValueInDirectoryOrder)
                           "Telephone:<br/>\n" + separated(kPhones, "<br/>") + "<br/>\n",
                           "Web:<br/>\n" + separated(kWebPages, "<br/>") + "<br/>\n",
                           "About:<br/>\n" + separated(kAbout, "<br/>") + "<br/>\n"});
+}
+
+TEST(SeveralValuesSort, ListingOrderStaysByTheFirstValues)
+{
+    // Showing every value changes nothing in the order: the listing sorts
+    // by the SortResultsBy values as the directory hands them over, first
+    // value first ("b" before "c", although "a" is the smallest).
+    const std::string tag = uniqueName("Sorted Values");
+    const std::string sn = tag.substr(tag.rfind(' ') + 1);
+    const ScratchEntry several =
+        ScratchEntry::person("one " + tag, {{"sn", sn}, {"description", "c"}, {"description", "a"}});
+    const ScratchEntry single = ScratchEntry::person("two " + tag, {{"sn", sn}, {"description", "b"}});
+    const Config config = Config().setting("SortResultsBy:description");
+    EXPECT_EQ(listedKeys(search("surname", sn, config).out), (std::vector<std::string>{"two " + tag, "one " + tag}));
 }
 
 } // namespace
