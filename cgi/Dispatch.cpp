@@ -9,6 +9,7 @@
 #include "cgi/Handlers.h"
 #include "cgi/PageFrame.h"
 #include "cgi/Request.h"
+#include "html5/Dispatch.h"
 
 namespace {
 
@@ -39,6 +40,12 @@ bool isVersionOption(int argc, char** argv)
 
 void runActionKeys(Request& request)
 {
+    if (request.settings.getPageType() == "Html5") {
+        html5::serveRequest(html5::PageContext(request), [&request] {
+            sendVcard(request, *request.givenKey("vcard"));
+        });
+        return;
+    }
     bool handled = true;
     for (const ActionKey& action : kActionKeys) {
         if (const cgicc::FormEntry* entry = request.givenKey(action.key)) {

@@ -181,7 +181,7 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
         {"TextColor", "t", &S::TextColor},
         {"LinkColor", "t", &S::LinkColor},
         {"VLinkColor", "t", &S::VLinkColor},
-        {"PageType", "t", &S::PageType, "HtmlExtra|HtmlMinimal|WmlMinimal"},
+        {"PageType", "t", &S::PageType, "HtmlExtra|HtmlMinimal|WmlMinimal|Html5"},
         {"UrlReturnLink", "t", &S::UrlReturnLink},
         {"TechContact", "t", &S::TechContact},
         {"WebServer", "t", &S::WebServer},

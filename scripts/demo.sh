@@ -48,6 +48,9 @@ Quorlex is served at
 
     $url
 
+  The start page offers the pages for today's browsers and phones first:
+    ${url}cgi-bin/quorlex.cgi?quorlexdomain=phonebook-html5&selectoption=Surname&searchfor=Berg
+
   Search, view, vCard download:  anybody
   Modify:                        Admin Id admin, password adminpw
                                  (or Olivia Hart, password oliviapw, for her own entry)

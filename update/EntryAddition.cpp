@@ -13,11 +13,12 @@
 #include "text/Markup.h"
 #include "directory/DirectorySession.h"
 #include "directory/LdapEscape.h"
+#include "update/ChangeSteps.h"
 #include "update/ModificationList.h"
 
 using std::endl;
 
-namespace {
+namespace entry_addition {
 
 // The AddAttribute records that become attributes of the new entry.
 bool isAdded(const AddAttribute& record) { return !record.attribute.empty() && !record.value.empty(); }
@@ -189,12 +190,12 @@ void addToDirectory(Request& request)
     }
 }
 
-} // namespace
+} // namespace entry_addition
 
 void addEntry(Request& request, const cgicc::FormEntry&)
 {
     writePageHeader(request, "Database Entry Addition.", "addition");
     request.out << cgicc::h1() << request.settings.getOrgName() << ": Database Entry Addition" << cgicc::h1() << endl;
-    addToDirectory(request);
+    entry_addition::addToDirectory(request);
     writePageFooter(request);
 }

@@ -22,27 +22,17 @@
 #include "directory/LdapEscape.h"
 #include "update/CommandPipe.h"
 #include "update/ModificationList.h"
+#include "update/ChangeSteps.h"
 #include "update/TriggerDataFile.h"
 
 using std::endl;
 
-namespace {
+namespace entry_update {
 
 // A wait for another update's trigger to end is bounded like a directory
 // operation.
 constexpr std::chrono::seconds kTriggerLockWait{30};
 
-// A field that the request names, with the value it asks for and, when the
-// modify form sent it, the value the form showed.
-struct SubmittedField {
-    const FieldDefinition* field;
-    std::string value;
-    std::optional<std::string> shown;
-
-    // A post without the shown value (an older or a hand-made form) changes
-    // every field it names.
-    bool changed() const { return !shown || value != *shown; }
-};
 
 void writeHeadings(const Request& request)
 {
@@ -378,12 +368,12 @@ void applyUpdate(const Request& request, const std::string& entryDn)
     writeReturnLink(request);
 }
 
-} // namespace
+} // namespace entry_update
 
 void updateEntry(Request& request, const cgicc::FormEntry& entrydn)
 {
     writePageHeader(request, "Database Update.", "response");
-    writeHeadings(request);
-    applyUpdate(request, entrydn.getValue());
+    entry_update::writeHeadings(request);
+    entry_update::applyUpdate(request, entrydn.getValue());
     writePageFooter(request);
 }

@@ -139,7 +139,7 @@ TEST(Checker, BrokenFilesGiveTheExactFindingByLine)
         {"number with a blank", "", "LdapPort: 389\n", "FILE:8: error: \"LdapPort\" is \" 389\", not a decimal number\n",
          2},
         {"unknown page type", "", "PageType:HTMLExtra\n",
-         "FILE:8: error: \"PageType\" is \"HTMLExtra\", none of HtmlExtra, HtmlMinimal or WmlMinimal; did you mean "
+         "FILE:8: error: \"PageType\" is \"HTMLExtra\", none of HtmlExtra, HtmlMinimal, WmlMinimal or Html5; did you mean "
          "\"HtmlExtra\"?\n",
          2},
         {"directive without a value", "", "SearchBase\n",

@@ -4,10 +4,12 @@
 # free port and runs browser_test.mjs with Node against headless Chromium.
 # Every server and browser it started is stopped on any exit.
 #
-# Usage: run-browser-test.sh PROGRAM OUT_DIR
+# Usage: run-browser-test.sh PROGRAM OUT_DIR [WALK]
 #   PROGRAM  the quorlex.cgi to serve
 #   OUT_DIR  emptied, then receives the served state, the logs, the WML
 #            decks and, on a failure, a screenshot and the page source
+#   WALK     the walk to run, a script beside this one (default
+#            browser_test.mjs)
 #
 # Environment (optional): CHROMIUM (default /usr/bin/chromium), CHROMEDRIVER
 # (default /usr/bin/chromedriver), NODE (default node).
@@ -29,8 +31,10 @@ fail() {
     exit 1
 }
 
-[ $# -eq 2 ] && [ -n "$1" ] && [ -n "$2" ] || fail "usage: run-browser-test.sh PROGRAM OUT_DIR"
+[ $# -ge 2 ] && [ $# -le 3 ] && [ -n "$1" ] && [ -n "$2" ] || fail "usage: run-browser-test.sh PROGRAM OUT_DIR [WALK]"
 program="$1"
+walk="$here/${3:-browser_test.mjs}"
+[ -f "$walk" ] || fail "no walk $walk"
 for tool in "$node" "$CHROMIUM" "$chromedriver" xmllint ldapsearch; do
     command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh (as root it installs it)"
 done
@@ -122,7 +126,7 @@ echo "# serving $(cat "$state/url") with the directory at $(cat "$state/ldap-uri
 status=0
 BASE_URL="$(cat "$state/url")" LDAP_URI="$(cat "$state/ldap-uri")" STATE_DIR="$state" OUT_DIR="$out" \
     DRIVER_URL="$driver_url" PROFILE_DIR="$profile" \
-    timeout --kill-after=10 "$walk_timeout" "$node" "$here/browser_test.mjs" || status=$?
+    timeout --kill-after=10 "$walk_timeout" "$node" "$walk" || status=$?
 case "$status" in
     0) ;;
     124 | 137) echo "not ok - the browser walk took longer than ${walk_timeout} s and was stopped"; status=1 ;;

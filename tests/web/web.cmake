@@ -7,3 +7,11 @@ add_test(NAME web_browser
          COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/run-browser-test.sh"
                  "$<TARGET_FILE:quorlex_cgi>" "${CMAKE_CURRENT_BINARY_DIR}/web")
 set_tests_properties(web_browser PROPERTIES TIMEOUT 600 LABELS web)
+
+# The Html5 page type at a phone's width and a desktop's, every page through
+# the accessibility engine and the markup checker (tests/web/checkers,
+# installed by scripts/setup.sh).
+add_test(NAME web_html5
+         COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/run-browser-test.sh"
+                 "$<TARGET_FILE:quorlex_cgi>" "${CMAKE_CURRENT_BINARY_DIR}/web-html5" html5_test.mjs)
+set_tests_properties(web_html5 PROPERTIES TIMEOUT 600 LABELS web)

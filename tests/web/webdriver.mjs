@@ -129,6 +129,20 @@ export class Session {
         return this.command("POST", "/execute/sync", { script, args });
     }
 
+    // The script's last argument is the callback that ends it.
+    executeAsync(script, ...args) {
+        return this.command("POST", "/execute/async", { script, args });
+    }
+
+    refresh() {
+        return this.command("POST", "/refresh", {});
+    }
+
+    // A command of the Chrome DevTools protocol, through chromedriver.
+    devtools(cmd, params = {}) {
+        return this.command("POST", "/goog/cdp/execute", { cmd, params });
+    }
+
     async find(css) {
         return this.wrap(await this.command("POST", "/element", selector(css)));
     }

@@ -1,0 +1,49 @@
+// What a change did, kept on the server for its result page. A change
+// (update, addition, deletion) stores its record under a new random token
+// and answers with a redirect to the result page that names the token; the
+// result page shows the record as often as it is reloaded and never
+// changes anything. The client only ever holds the token: it cannot make a
+// page claim a change that did not happen, and a token it guesses names no
+// record. Records are removed an hour after they were written.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class DomainSettings;
+
+namespace html5 {
+
+enum class ChangeKind { Updated, Added, Deleted };
+
+// What became of the trigger script after an update.
+enum class TriggerRun { None, Ran, Failed };
+
+struct ChangeRecord {
+    std::string domain;
+    ChangeKind kind = ChangeKind::Updated;
+    std::string dn;
+    std::string key; // the entry's key, for the link back (empty after a deletion)
+    // label and new value of each changed field, in field order; an empty
+    // value means the attribute was removed
+    std::vector<std::pair<std::string, std::string>> fields;
+    TriggerRun trigger = TriggerRun::None;
+};
+
+// The folder the records go to: ChangeRecordDirectory, else
+// "quorlex-changes-" and the user id below TMPDIR (or /tmp).
+std::string changeRecordDirectory(const DomainSettings& settings);
+
+// Stores the record and returns its token (32 hexadecimal digits); nothing
+// when the folder cannot be made or written, after a line on standard error.
+std::optional<std::string> storeChangeRecord(const DomainSettings& settings, const ChangeRecord& record);
+
+// True for a text that has the form of a token.
+bool isToken(const std::string& text);
+
+// The record of the token, when it is kept; nothing otherwise.
+std::optional<ChangeRecord> loadChangeRecord(const DomainSettings& settings, const std::string& token);
+
+} // namespace html5

@@ -1,0 +1,279 @@
+#include "html5/Changes.h"
+
+#include <cctype>
+
+#include "cgi/Request.h"
+#include "cgi/ServerUrl.h"
+#include "directory/DirectorySession.h"
+#include "html5/ChangeRecords.h"
+#include "html5/PageParts.h"
+#include "text/Markup.h"
+#include "text/UrlCoding.h"
+#include "update/ChangeSteps.h"
+#include "update/ModificationList.h"
+#include "update/TriggerDataFile.h"
+
+namespace html5 {
+
+namespace {
+
+// What the user is told when the directory refuses a change, by the
+// library's result code.
+struct Refusal {
+    Status status;
+    std::string heading;
+    std::string message;
+};
+
+Refusal refusalOf(int result, const std::string& what)
+{
+    const std::string text = markup::text(ldap_err2string(result));
+    if (isUnreachable(result)) {
+        return {Status::BadGateway, "The directory cannot be reached",
+                "The directory server did not answer; nothing was changed. Please try again in a moment."};
+    }
+    switch (result) {
+    case LDAP_INVALID_CREDENTIALS:
+    case LDAP_INAPPROPRIATE_AUTH:
+        return {Status::Forbidden, "Wrong password",
+                "The directory did not accept this identity and password (" + text + "); nothing was changed."};
+    case LDAP_INSUFFICIENT_ACCESS:
+    case LDAP_UNWILLING_TO_PERFORM:
+        return {Status::Forbidden, "Not allowed",
+                "This identity may not " + what + " (" + text + "); nothing was changed."};
+    case LDAP_NO_SUCH_OBJECT:
+        return {Status::NotFound, "No such entry",
+                "The directory holds no such entry (" + text + "); it may have been deleted already."};
+    default:
+        return {Status::BadRequest, "The directory refused the change",
+                "The directory answered: " + text + ". Nothing was changed."};
+    }
+}
+
+// Answers the request with the page of a refusal, a way to try again and
+// the way back.
+void refuse(const PageContext& context, const char* title, const Refusal& refusal, const std::string& again)
+{
+    Document page = newPage(context, title);
+    page.noStore();
+    problem(page, refusal.status, refusal.heading, refusal.message);
+    page << again << wayBack(context.settings);
+    page.send(context.out);
+}
+
+void refuseRequest(const PageContext& context, const char* title, const std::string& heading,
+                   const std::string& message, const std::string& again)
+{
+    refuse(context, title, {Status::BadRequest, heading, message}, again);
+}
+
+std::string linkTo(const PageContext& context, const char* key, const std::string& value, const char* text)
+{
+    return paragraph("<a href=\"" + programLink(context.settings, context.domain, {{key, value}}) + "\">" + text +
+                     "</a>");
+}
+
+// Connects and binds; false after answering the request with the page that
+// says why.
+bool openSession(const PageContext& context, DirectorySession& session, const char* title, const char* dn,
+                 const std::string& password, const std::string& again, const std::string& what)
+{
+    if (!session.connect()) {
+        Document page = newPage(context, title);
+        directoryProblem(context, page, Outcome::Unreachable, LDAP_SERVER_DOWN);
+        page.send(context.out);
+        return false;
+    }
+    const int bound = session.bind(dn, password.c_str());
+    if (bound != LDAP_SUCCESS) {
+        refuse(context, title, refusalOf(bound, what), again);
+        return false;
+    }
+    return true;
+}
+
+// Keeps the record and sends the browser to its result page. When the
+// record cannot be kept (the error log says why), the result page is the
+// answer itself.
+void answerWithResult(const PageContext& context, const ChangeRecord& record)
+{
+    if (const std::optional<std::string> token = storeChangeRecord(context.settings, record)) {
+        sendRedirect(context.out, ServerUrl(context.settings).build() + programPath(context.settings) +
+                                      "?changeresult=" + *token + "&quorlexdomain=" +
+                                      urlEncode(context.domain.c_str()));
+        return;
+    }
+    changeResultPage(context, record);
+}
+
+// A password attribute's new value is not kept for the result page.
+bool isSecret(const std::string& attribute)
+{
+    std::string lower;
+    for (char c : attribute) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return lower.find("password") != std::string::npos;
+}
+
+} // namespace
+
+void updateAnswer(const PageContext& context, const std::string& entryDn)
+{
+    const Request& request = context.request;
+    const DomainSettings& s = context.settings;
+    const char* const title = "Update";
+    const std::optional<std::string> key = context.value("ldapcn");
+    const std::string again = key && !key->empty() ? linkTo(context, "createupdateform", *key, "Back to the form")
+                                                  : std::string();
+    if (!s.getUpdateModify()) {
+        refuse(context, title,
+               {Status::Forbidden, "Changes are switched off", "This directory does not offer changes to its entries."},
+               std::string());
+        return;
+    }
+    const std::optional<std::string> dn = entry_update::bindDn(request);
+    if (!dn) {
+        refuseRequest(context, title, "Admin Id required", "An Admin Id is required to change an entry.", again);
+        return;
+    }
+    const std::optional<std::string> password = entry_update::bindPassword(request);
+    if (!password) {
+        refuseRequest(context, title, "Password required", "A password is required to change an entry.", again);
+        return;
+    }
+    DirectorySession session(request, SessionAction::Update, s.getLdapServer());
+    if (!openSession(context, session, title, dn->c_str(), *password, again, "change this entry")) {
+        return;
+    }
+    const bool trigger = s.getUpdateModifyTrigger();
+    // Locked until this function returns, after the trigger script.
+    TriggerDataFile data;
+    if (trigger && !entry_update::openTriggerData(request, data)) {
+        refuse(context, title,
+               {Status::BadGateway, "The update cannot be recorded",
+                "The update script's data file cannot be written, so nothing was changed. The error log of the "
+                "web server says why."},
+               again);
+        return;
+    }
+    const std::vector<entry_update::SubmittedField> fields = entry_update::submittedFields(request);
+    ChangeRecord record;
+    record.domain = context.domain;
+    record.kind = ChangeKind::Updated;
+    record.dn = entryDn;
+    record.key = key.value_or(std::string());
+    if (!entry_update::nothingChanged(fields)) {
+        ModificationList replacements;
+        entry_update::buildReplacements(fields, replacements);
+        const int result = ldap_modify_s(session.handle(), entryDn.c_str(), replacements.get());
+        if (result != LDAP_SUCCESS) {
+            ldap_perror(session.handle(), "ldap_modify_s");
+            refuse(context, title, refusalOf(result, "change this entry"), again);
+            return;
+        }
+        for (const entry_update::SubmittedField& submitted : fields) {
+            if (submitted.changed()) {
+                record.fields.emplace_back(submitted.field->label,
+                                           isSecret(submitted.field->attribute) && !submitted.value.empty()
+                                               ? std::string("(changed)")
+                                               : submitted.value);
+            }
+        }
+    }
+    if (trigger) {
+        const bool reread = entry_update::writeDataLines(request, session.handle(), entryDn, data);
+        const bool written = reread && data.finish();
+        session.close();
+        record.trigger = reread && entry_update::runTriggerScript(request, written) ? TriggerRun::Ran
+                                                                                      : TriggerRun::Failed;
+    }
+    answerWithResult(context, record);
+}
+
+void additionAnswer(const PageContext& context)
+{
+    Request& request = context.request;
+    const char* const title = "Addition";
+    const std::optional<std::string> password = context.value("addpassword");
+    if (!password || password->empty()) {
+        refuseRequest(context, title, "Password required", "A password is required to add an entry.", std::string());
+        return;
+    }
+    DirectorySession session(request, SessionAction::Addition, request.settings.getLdapServer());
+    if (!openSession(context, session, title, request.settings.getBindDnC(), *password, std::string(),
+                     "add entries")) {
+        return;
+    }
+    entry_addition::fillAddValues(request);
+    const int missing = request.settings.firstMissingMandatory();
+    if (missing >= 0) {
+        refuseRequest(context, title, "Missing data",
+                      "A value for " + markup::text(request.settings.getAddAttributeName(missing)) +
+                          " is required; nothing was added.",
+                      std::string());
+        return;
+    }
+    const std::string cn = entry_addition::composeCn(request);
+    const std::string dn = entry_addition::composeDn(request, cn);
+    ModificationList additions;
+    entry_addition::buildAdditions(request, cn, additions);
+    const int result = ldap_add_s(session.handle(), dn.c_str(), additions.get());
+    if (result != LDAP_SUCCESS) {
+        ldap_perror(session.handle(), "ldap_add_s");
+        Refusal refusal = refusalOf(result, "add entries");
+        if (result == LDAP_ALREADY_EXISTS) {
+            refusal = {Status::BadRequest, "The entry exists already",
+                       "The directory holds an entry " + markup::text(dn) + " already; nothing was added."};
+        }
+        refuse(context, title, refusal, std::string());
+        return;
+    }
+    ChangeRecord record;
+    record.domain = context.domain;
+    record.kind = ChangeKind::Added;
+    record.dn = dn;
+    record.key = request.settings.hasDefineAddCn() ? cn : request.settings.addValueOf("cn");
+    for (int i = 0; i < request.settings.getAddAttributeCount(); ++i) {
+        const AddAttribute& added = request.settings.addAttribute(i);
+        if (entry_addition::isAdded(added)) {
+            record.fields.emplace_back(added.attribute, added.value);
+        }
+    }
+    answerWithResult(context, record);
+}
+
+void deletionAnswer(const PageContext& context, const std::string& dn)
+{
+    const Request& request = context.request;
+    const char* const title = "Deletion";
+    const std::string again = linkTo(context, "createdeleteform", dn, "Back to the confirmation");
+    if (!request.settings.getDeleteEntry()) {
+        refuse(context, title,
+               {Status::Forbidden, "Deletion is switched off", "This directory does not offer deletions."},
+               std::string());
+        return;
+    }
+    const std::optional<std::string> password = context.value("deletepassword");
+    if (!password || password->empty()) {
+        refuseRequest(context, title, "Password required", "A password is required to delete an entry.", again);
+        return;
+    }
+    DirectorySession session(request, SessionAction::Deletion, request.settings.getLdapServer());
+    if (!openSession(context, session, title, request.settings.getBindDnC(), *password, again, "delete entries")) {
+        return;
+    }
+    const int result = ldap_delete_s(session.handle(), dn.c_str());
+    if (result != LDAP_SUCCESS) {
+        ldap_perror(session.handle(), "ldap_delete_s");
+        refuse(context, title, refusalOf(result, "delete this entry"), again);
+        return;
+    }
+    ChangeRecord record;
+    record.domain = context.domain;
+    record.kind = ChangeKind::Deleted;
+    record.dn = dn;
+    answerWithResult(context, record);
+}
+
+} // namespace html5

@@ -1,0 +1,140 @@
+#include "html5/Document.h"
+
+#include "text/Markup.h"
+#include "cgi/PageFrame.h"
+#include "text/UrlCoding.h"
+#include "config/DomainSettings.h"
+#include "html5/Colours.h"
+#include "html5/StyleSheet.h"
+
+namespace html5 {
+
+const char* reasonPhrase(Status status)
+{
+    switch (status) {
+    case Status::Ok: return "OK";
+    case Status::BadRequest: return "Bad Request";
+    case Status::Forbidden: return "Forbidden";
+    case Status::NotFound: return "Not Found";
+    case Status::BadGateway: return "Bad Gateway";
+    }
+    return "OK";
+}
+
+std::string programPath(const DomainSettings& settings) { return "/" + settings.getCgiBinPath() + "quorlex.cgi"; }
+
+std::string programLink(const DomainSettings& settings, const std::string& domain,
+                        const std::vector<std::pair<std::string, std::string>>& keys)
+{
+    std::string link = programPath(settings) + "?";
+    for (const auto& [key, value] : keys) {
+        link += urlEncode(key.c_str()) + "=" + urlEncode(value.c_str()) + "&";
+    }
+    link += "quorlexdomain=" + urlEncode(domain.c_str());
+    return markup::attr(link);
+}
+
+void sendRedirect(std::ostream& out, const std::string& location)
+{
+    out << "Status: 303 See Other\n"
+        << "Location: " << location << "\n"
+        << "Cache-Control: no-store\n"
+        << "Content-Type: text/plain; charset=UTF-8\n\n"
+        << "See " << location << "\n";
+    out.flush();
+}
+
+Document::Document(const DomainSettings& settings, std::string domain, std::string title)
+    : settings_(settings), domain_(std::move(domain)), title_(std::move(title))
+{
+}
+
+std::string Document::styleElements() const
+{
+    std::string out;
+    if (settings_.getStyleSheetUrl().empty()) {
+        out += "<style>\n";
+        out += kStyleSheet;
+        out += "</style>\n";
+    } else {
+        out += "<link rel=\"stylesheet\" href=\"" + markup::attr(settings_.getStyleSheetUrl()) + "\">\n";
+    }
+    const std::string colours = colourRule(settings_);
+    if (!colours.empty()) {
+        out += "<style>" + colours + "</style>\n";
+    }
+    return out;
+}
+
+std::string Document::searchForm() const
+{
+    std::string options;
+    std::vector<std::string> seen;
+    for (int j = 0; j < settings_.getFieldCount(); ++j) {
+        const std::string& option = settings_.field(j).searchOption;
+        bool repeated = false;
+        for (const std::string& earlier : seen) {
+            repeated = repeated || earlier == option;
+        }
+        if (option.empty() || repeated) {
+            continue;
+        }
+        seen.push_back(option);
+        options += "<option value=\"" + markup::attr(option) + "\"" +
+                   (option == searchBox_.option ? " selected" : "") + ">" + markup::text(option) + "</option>";
+    }
+    std::string form = "<form class=\"search-form\" role=\"search\" method=\"get\" action=\"" +
+                       markup::attr(programPath(settings_)) + "\">\n";
+    form += "<input type=\"hidden\" name=\"quorlexdomain\" value=\"" + markup::attr(domain_) + "\">\n";
+    if (!options.empty()) {
+        form += "<div class=\"field\"><label for=\"search-option\">Search by</label>"
+                "<select id=\"search-option\" name=\"selectoption\">" +
+                options + "</select></div>\n";
+    }
+    form += "<div class=\"field\"><label for=\"search-text\">Search for</label>"
+            "<input type=\"search\" id=\"search-text\" name=\"searchfor\" value=\"" +
+            markup::attr(searchBox_.text) + "\" required></div>\n";
+    form += "<button type=\"submit\">Search</button>\n</form>\n";
+    return form;
+}
+
+void Document::send(std::ostream& out) const
+{
+    const std::string charset = settings_.getHtmlCharset().empty() ? "UTF-8" : settings_.getHtmlCharset();
+    if (status_ != Status::Ok) {
+        out << "Status: " << static_cast<int>(status_) << " " << reasonPhrase(status_) << "\n";
+    }
+    out << "Content-Type: text/html; charset=" << charset << "\n";
+    if (noStore_) {
+        out << "Cache-Control: no-store\n";
+    }
+    out << "\n";
+    out << "<!DOCTYPE html>\n<html lang=\"" << markup::attr(settings_.getHtmlLang()) << "\">\n<head>\n"
+        << "<meta charset=\"" << markup::attr(charset) << "\">\n"
+        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        << "<title>" << markup::text(title_) << " - " << settings_.getOrgName() << "</title>\n"
+        << styleElements() << "</head>\n<body>\n"
+        << "<a class=\"skip-link\" href=\"#content\">Skip to the content</a>\n"
+        << "<header class=\"site-header\">\n<p class=\"site-name\">";
+    const std::string& returnLink = settings_.getUrlReturnLink();
+    if (returnLink.empty()) {
+        out << settings_.getOrgName();
+    } else {
+        out << "<a href=\"/" << markup::attr(returnLink) << "\">" << settings_.getOrgName() << "</a>";
+    }
+    out << "</p>\n<nav aria-label=\"Directory search\">\n" << searchForm() << "</nav>\n</header>\n"
+        << "<main id=\"content\">\n<h1>" << heading_ << "</h1>\n"
+        << content_ << "</main>\n"
+        << "<footer class=\"site-footer\"><p>Quorlex &quot;" << frame::kEditionLabel
+        << "&quot; from Tovarin</p></footer>\n";
+    if (noStore_) {
+        // A browser may keep the page it leaves for Back, typed values
+        // included; a password must not come back with it.
+        out << "<script>addEventListener(\"pagehide\",function(){document.querySelectorAll("
+               "\"input[type=password]\").forEach(function(i){i.value=\"\";});});</script>\n";
+    }
+    out << "</body>\n</html>\n";
+    out.flush();
+}
+
+} // namespace html5

@@ -1,0 +1,79 @@
+// One page of the Html5 page type. The content is gathered first and the
+// response written at the end, so that the HTTP status can follow from
+// what happened: a page that finds no entry answers 404, a directory that
+// cannot be reached 502, and so on. Every value from the directory or the
+// request is escaped (markup::text, markup::attr) before it is added.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+class DomainSettings;
+
+namespace html5 {
+
+// The statuses the page type answers with.
+enum class Status { Ok = 200, BadRequest = 400, Forbidden = 403, NotFound = 404, BadGateway = 502 };
+
+const char* reasonPhrase(Status status);
+
+// What the search box of every page shows and offers.
+struct SearchBox {
+    std::string option; // the chosen search option (the request's)
+    std::string text;   // the searched text (the request's)
+};
+
+class Document {
+public:
+    // title: plain text of the title element (escaped here); the domain
+    // name is the request's.
+    Document(const DomainSettings& settings, std::string domain, std::string title);
+
+    // The page's one h1, as markup (escape what comes from outside).
+    void heading(std::string markup) { heading_ = std::move(markup); }
+    // Markup appended to the main element after the heading.
+    Document& operator<<(const std::string& markup)
+    {
+        content_ += markup;
+        return *this;
+    }
+    void status(Status status) { status_ = status; }
+    Status status() const { return status_; }
+    void searchBox(SearchBox box) { searchBox_ = std::move(box); }
+    // Form pages must not stay in the browser's cache: Back then shows them
+    // anew and never with a password typed earlier.
+    void noStore() { noStore_ = true; }
+
+    // Writes the HTTP header and the whole document.
+    void send(std::ostream& out) const;
+
+private:
+    std::string searchForm() const;
+    std::string styleElements() const;
+
+    const DomainSettings& settings_;
+    std::string domain_;
+    std::string title_;
+    std::string heading_;
+    std::string content_;
+    Status status_ = Status::Ok;
+    SearchBox searchBox_;
+    bool noStore_ = false;
+};
+
+// The path of the program ("/" + CgiBinPath + "quorlex.cgi"), for forms and
+// links: they lead back to the server the page came from.
+std::string programPath(const DomainSettings& settings);
+
+// A link back to the program: the path, "?", the key-value pairs URL-encoded
+// and joined by "&", and the domain last; escaped for an attribute.
+std::string programLink(const DomainSettings& settings, const std::string& domain,
+                        const std::vector<std::pair<std::string, std::string>>& keys);
+
+// 303 See Other to a location on this server (a path with its query, not
+// escaped for markup): the answer to every change, so that Reload and Back
+// show its result page and never send the change again.
+void sendRedirect(std::ostream& out, const std::string& location);
+
+} // namespace html5

@@ -1,0 +1,501 @@
+#include "html5/Pages.h"
+
+#include <cctype>
+
+#include "cgi/Request.h"
+#include "text/Markup.h"
+#include "config/DomainSettings.h"
+#include "html5/ChangeRecords.h"
+#include "html5/Document.h"
+#include "html5/EntryMarkup.h"
+#include "html5/Listing.h"
+#include "html5/PageParts.h"
+#include "render/ModifyFormKeys.h"
+#include "directory/LdapEscape.h"
+#include "search/SearchFilter.h"
+
+namespace html5 {
+
+PageContext::PageContext(Request& request)
+    : request(request), settings(request.settings), domain(request.domain), out(request.out)
+{
+}
+
+std::optional<std::string> PageContext::value(const std::string& key) const
+{
+    const cgicc::FormEntry* entry = request.occurringKey(key);
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+    return entry->getValue();
+}
+
+namespace {
+
+using Keys = std::vector<std::pair<std::string, std::string>>;
+
+void notices(Document& page, const Listing& listing)
+{
+    if (listing.sizeLimited) {
+        page << "<p class=\"notice\" role=\"status\">The directory's size limit was reached: not every matching "
+                "entry is shown. Please try a more specific search.</p>\n";
+    }
+    if (listing.partial) {
+        page << "<p class=\"notice\" role=\"status\">The directory returned partial results only.</p>\n";
+    }
+}
+
+// The first field cell follows the name heading, as in the result rows of
+// the other page types.
+int firstCellPosition(const DomainSettings& settings)
+{
+    const int names = settings.getInfoDisplayNumberOfConcatenationAttributes();
+    if (names > 0) {
+        return names + 1;
+    }
+    return names == 0 ? 2 : 1;
+}
+
+// Links of one entry: vCard, Modify, Delete, Map, as the domain offers.
+std::string entryActions(const PageContext& context, const ListedEntry& listed, bool details)
+{
+    const DomainSettings& s = context.settings;
+    const std::string& key = listed.entry.key().value;
+    std::string items;
+    auto item = [&items](const std::string& href, const char* text, const char* className = nullptr) {
+        items += std::string("<li><a ") + (className ? std::string("class=\"") + className + "\" " : "") +
+                 "href=\"" + href + "\">" + text + "</a></li>";
+    };
+    if (details && s.getDisplayFullInfoLink()) {
+        item(programLink(s, context.domain, {{"info", key}}), "Details");
+    }
+    if (s.getDisplayVcard()) {
+        item(programLink(s, context.domain, {{"vcard", key}}), "vCard");
+    }
+    if (s.getUpdateModify()) {
+        item(programLink(s, context.domain, {{"createupdateform", key}}), "Modify");
+    }
+    if (s.getDeleteEntry()) {
+        item(programLink(s, context.domain, {{"createdeleteform", listed.entry.dn}}), "Delete", "danger");
+    }
+    if (listed.mapUrl) {
+        items += "<li><a href=\"" + *listed.mapUrl + "\">" + s.map().linkText + "</a></li>";
+    }
+    return items.empty() ? std::string() : "<ul class=\"actions\">" + items + "</ul>";
+}
+
+std::string resultTable(const PageContext& context, const Listing& listing, std::size_t first, std::size_t last)
+{
+    const DomainSettings& s = context.settings;
+    std::vector<int> columns;
+    for (int j = firstCellPosition(s); j < s.getFieldCount(); ++j) {
+        if (s.field(j).inResultList) {
+            columns.push_back(j);
+        }
+    }
+    std::string table = "<table class=\"results\">\n<thead><tr><th scope=\"col\">Name</th>";
+    for (int j : columns) {
+        table += "<th scope=\"col\">" + s.field(j).label + "</th>";
+    }
+    table += "<th scope=\"col\">Links</th></tr></thead>\n<tbody>\n";
+    for (std::size_t i = first; i < last; ++i) {
+        const ListedEntry& listed = listing.entries[i];
+        const std::string name = entryName(context.request, listed.entry, RenderMode::ResultRow);
+        table += "<tr><th scope=\"row\">";
+        if (s.getDisplayFullInfoLink()) {
+            table += "<a href=\"" + programLink(s, context.domain, {{"info", listed.entry.key().value}}) + "\">" +
+                     name + "</a>";
+        } else {
+            table += name;
+        }
+        table += "</th>";
+        for (int j : columns) {
+            const std::string value = fieldMarkup(context.request, listed.entry, j, PhotoSize::Thumbnail);
+            table += "<td data-label=\"" + markup::attr(s.field(j).label) + "\">" + value + "</td>";
+        }
+        table += "<td>" + entryActions(context, listed, false) + "</td></tr>\n";
+    }
+    return table + "</tbody>\n</table>\n";
+}
+
+// The page number of the request: 1 when the key is absent, nothing when
+// it is not a number from 1 to 99999.
+std::optional<std::size_t> requestedPage(const PageContext& context)
+{
+    const std::optional<std::string> text = context.value("page");
+    if (!text) {
+        return 1;
+    }
+    if (text->empty() || text->size() > 5) {
+        return std::nullopt;
+    }
+    std::size_t page = 0;
+    for (char c : *text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return std::nullopt;
+        }
+        page = page * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (page == 0) {
+        return std::nullopt;
+    }
+    return page;
+}
+
+std::string pager(const PageContext& context, const std::string& option, const std::string& searchText,
+                  std::size_t page, std::size_t pages)
+{
+    if (pages <= 1) {
+        return std::string();
+    }
+    auto link = [&](std::size_t target) {
+        return programLink(context.settings, context.domain,
+                           {{"searchfor", searchText}, {"selectoption", option}, {"page", std::to_string(target)}});
+    };
+    std::string nav = "<nav class=\"pager\" aria-label=\"Result pages\">";
+    if (page > 1) {
+        nav += "<a rel=\"prev\" href=\"" + link(page - 1) + "\">Previous page</a>";
+    }
+    nav += "<span>Page " + std::to_string(page) + " of " + std::to_string(pages) + "</span>";
+    if (page < pages) {
+        nav += "<a rel=\"next\" href=\"" + link(page + 1) + "\">Next page</a>";
+    }
+    return nav + "</nav>\n";
+}
+
+} // namespace
+
+void searchPage(const PageContext& context, const std::string& searchText)
+{
+    const DomainSettings& s = context.settings;
+    Document page = newPage(context, "Search results");
+    const std::string option = context.value("selectoption").value_or(std::string());
+    const FieldDefinition* field = searchField(s, option);
+    if (field == nullptr) {
+        problem(page, Status::BadRequest, "Choose what to search by",
+                option.empty() ? std::string("The search names no field to search by.")
+                               : quoted(option) + " is not one of this directory's search fields.");
+        page << wayBack(s);
+        page.send(context.out);
+        return;
+    }
+    const std::optional<std::size_t> number = requestedPage(context);
+    if (!number) {
+        problem(page, Status::BadRequest, "No such result page",
+                "The page number must be a whole number from 1 to 99999.");
+        page << wayBack(s);
+        page.send(context.out);
+        return;
+    }
+    const Listing listing = searchDirectory(context.request, buildSearchFilter(filterSettingsOf(s), field, searchText),
+                                            RenderMode::ResultRow);
+    if (listing.outcome != Outcome::Found) {
+        directoryProblem(context, page, listing);
+        page.send(context.out);
+        return;
+    }
+    const std::size_t size = static_cast<std::size_t>(s.getResultPageSize());
+    const std::size_t count = listing.entries.size();
+    const std::size_t pages = count == 0 ? 1 : (count + size - 1) / size;
+    if (*number > pages) {
+        problem(page, Status::NotFound, "No such result page",
+                "This search has " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " of results, not " +
+                    std::to_string(*number) + ".");
+        page << pager(context, option, searchText, pages, pages) << wayBack(s);
+        page.send(context.out);
+        return;
+    }
+    page.heading("Search results");
+    notices(page, listing);
+    const std::string what = quoted(searchText) + " in " + markup::text(option);
+    if (count == 0) {
+        page << paragraph("No entry matches " + what + ".", "summary");
+        page.send(context.out);
+        return;
+    }
+    const std::size_t first = (*number - 1) * size;
+    const std::size_t last = std::min(count, first + size);
+    std::string summary = std::to_string(count) + (count == 1 ? " entry matches " : " entries match ") + what + ".";
+    if (pages > 1) {
+        summary += " Showing " + std::to_string(first + 1) + " to " + std::to_string(last) + ".";
+    }
+    page << paragraph(summary, "summary");
+    page << resultTable(context, listing, first, last);
+    page << pager(context, option, searchText, *number, pages);
+    page.send(context.out);
+}
+
+void informationPage(const PageContext& context, const std::string& key)
+{
+    const DomainSettings& s = context.settings;
+    Document page = newPage(context, "Entry");
+    const Listing listing = searchDirectory(context.request, keyFilter(key), RenderMode::FullInfo);
+    if (listing.outcome != Outcome::Found) {
+        directoryProblem(context, page, listing);
+        page.send(context.out);
+        return;
+    }
+    if (listing.entries.empty()) {
+        problem(page, Status::NotFound, "No such entry", "The directory holds no entry named " + quoted(key) + ".");
+        page << wayBack(s);
+        page.send(context.out);
+        return;
+    }
+    notices(page, listing);
+    const bool several = listing.entries.size() > 1;
+    page.heading(several ? "Entries named " + quoted(key) : entryName(context.request, listing.entries[0].entry, RenderMode::FullInfo));
+    for (const ListedEntry& listed : listing.entries) {
+        if (several) {
+            page << "<h2>" + entryName(context.request, listed.entry, RenderMode::FullInfo) + "</h2>\n";
+        }
+        std::string rows;
+        for (int j = 0; j < s.getFieldCount(); ++j) {
+            if (!s.field(j).inInformation) {
+                continue;
+            }
+            const std::string value = fieldMarkup(context.request, listed.entry, j, PhotoSize::Full);
+            if (!value.empty()) {
+                rows += "<dt>" + s.field(j).label + "</dt><dd>" + value + "</dd>\n";
+            }
+        }
+        if (!rows.empty()) {
+            page << "<dl class=\"entry\">\n" + rows + "</dl>\n";
+        }
+        page << entryActions(context, listed, false) + "\n";
+    }
+    page << wayBack(s);
+    page.send(context.out);
+}
+
+void vcardPage(const PageContext& context, const std::string& key, const std::function<void()>& sendCard)
+{
+    const Listing listing = searchDirectory(context.request, keyFilter(key), RenderMode::Vcard);
+    if (listing.outcome == Outcome::Found && !listing.entries.empty()) {
+        sendCard();
+        return;
+    }
+    Document page = newPage(context, "vCard");
+    if (listing.outcome != Outcome::Found) {
+        directoryProblem(context, page, listing);
+    } else {
+        problem(page, Status::NotFound, "No such entry",
+                "There is no vCard: the directory holds no entry named " + quoted(key) + ".");
+        page << wayBack(context.settings);
+    }
+    page.send(context.out);
+}
+
+void noActionPage(const PageContext& context)
+{
+    Document page = newPage(context, "Search");
+    problem(page, Status::BadRequest, "Nothing to do",
+            "The request asks for nothing this directory knows. Type a name or number into the search box.");
+    page << wayBack(context.settings);
+    page.send(context.out);
+}
+
+namespace {
+
+// A field is offered for editing only when the form shows all it holds:
+// nothing, or one value that can be shown as text (as on the other page
+// types), so that posting the form never erases what the user did not see.
+bool isEditable(const FieldValue& field)
+{
+    return field.valueCount == 0 || (field.valueCount == 1 && field.displayable);
+}
+
+std::string identityInputs(const DomainSettings& s)
+{
+    std::string inputs;
+    if (s.getUpdateDnInput()) {
+        inputs += "<label for=\"updatebinddn\">Admin Id</label><input type=\"text\" id=\"updatebinddn\" "
+                  "name=\"updatebinddn\" autocomplete=\"username\" value=\"" +
+                  markup::attr(s.getUpdateDefaultDisplayDn() ? s.getDefaultDisplayDn() : std::string()) +
+                  "\" required>\n";
+    }
+    if (s.getUpdatePassword()) {
+        inputs += passwordInput("updatepassword", "Password");
+    }
+    return inputs;
+}
+
+std::string modifyForm(const PageContext& context, const ListedEntry& listed)
+{
+    const DomainSettings& s = context.settings;
+    std::string form = formOpening(context) + hidden("entrydn", listed.entry.dn) +
+                       hidden("ldapcn", listed.entry.key().value) + "<div class=\"form-grid\">\n";
+    for (int j = 1; j < s.getFieldCount(); ++j) {
+        const FieldDefinition& field = s.field(j);
+        if (!field.modifiable) {
+            continue;
+        }
+        const FieldValue& value = listed.entry.at(j);
+        const std::string id = "field-" + std::to_string(j);
+        if (!isEditable(value)) {
+            form += "<span class=\"label\">" + field.label + "</span><span>(not editable here)</span>\n";
+            continue;
+        }
+        const std::string shown = value.displayable ? value.value : std::string();
+        form += "<label for=\"" + id + "\">" + field.label + "</label><input type=\"text\" id=\"" + id +
+                "\" name=\"" + markup::attr(field.attribute) + "\" value=\"" + markup::attr(shown) + "\">" +
+                hidden(shownValueKey(field.attribute), shown);
+    }
+    form += "</div>\n";
+    const std::string identity = identityInputs(s);
+    if (!identity.empty()) {
+        form += "<div class=\"form-grid\">\n" + identity + "</div>\n";
+    }
+    return form + "<button type=\"submit\">Save changes</button>\n</form>\n";
+}
+
+std::string entryLink(const PageContext& context, const std::string& key, const char* text)
+{
+    return paragraph("<a href=\"" + programLink(context.settings, context.domain, {{"info", key}}) + "\">" + text +
+                     "</a>");
+}
+
+const char* kindHeading(ChangeKind kind)
+{
+    switch (kind) {
+    case ChangeKind::Updated: return "Entry updated";
+    case ChangeKind::Added: return "Entry added";
+    case ChangeKind::Deleted: return "Entry deleted";
+    }
+    return "";
+}
+
+std::string changedFields(const ChangeRecord& record)
+{
+    std::string table = "<table class=\"results\">\n<thead><tr><th scope=\"col\">Field</th>"
+                        "<th scope=\"col\">New value</th></tr></thead>\n<tbody>\n";
+    for (const auto& [label, value] : record.fields) {
+        table += "<tr><th scope=\"row\">" + label + "</th><td data-label=\"New value\">" +
+                 (value.empty() ? std::string("<span class=\"muted\">(removed)</span>") : markup::text(value)) +
+                 "</td></tr>\n";
+    }
+    return table + "</tbody>\n</table>\n";
+}
+
+} // namespace
+
+void modifyFormPage(const PageContext& context, const std::string& key)
+{
+    const DomainSettings& s = context.settings;
+    Document page = newPage(context, "Modify an entry");
+    page.noStore();
+    if (!s.getUpdateModify()) {
+        problem(page, Status::Forbidden, "Changes are switched off",
+                "This directory does not offer changes to its entries.");
+        page << wayBack(s);
+        page.send(context.out);
+        return;
+    }
+    const Listing listing = searchDirectory(context.request, keyFilter(key), RenderMode::ModifyForm);
+    if (listing.outcome != Outcome::Found) {
+        directoryProblem(context, page, listing);
+        page.send(context.out);
+        return;
+    }
+    if (listing.entries.empty()) {
+        problem(page, Status::NotFound, "No such entry", "The directory holds no entry named " + quoted(key) + ".");
+        page << wayBack(s);
+        page.send(context.out);
+        return;
+    }
+    const ListedEntry& listed = listing.entries[0];
+    page.heading("Modify " + entryName(context.request, listed.entry, RenderMode::FullInfo));
+    page << modifyForm(context, listed) << entryLink(context, key, "Back to the entry");
+    page.send(context.out);
+}
+
+void deleteConfirmationPage(const PageContext& context, const std::string& dn)
+{
+    const DomainSettings& s = context.settings;
+    Document page = newPage(context, "Delete an entry");
+    page.noStore();
+    if (!s.getDeleteEntry()) {
+        problem(page, Status::Forbidden, "Deletion is switched off", "This directory does not offer deletions.");
+        page << wayBack(s);
+        page.send(context.out);
+        return;
+    }
+    page.heading("Delete an entry");
+    page << paragraph("Do you want to delete <strong>" + markup::text(dn) + "</strong>? This cannot be undone.");
+    page << formOpening(context) + hidden("delentry", dn) + "<div class=\"form-grid\">\n" +
+                passwordInput("deletepassword", "Administrator password") + "</div>\n" +
+                "<button class=\"danger\" type=\"submit\">Delete the entry</button>\n</form>\n";
+    page << wayBack(s);
+    page.send(context.out);
+}
+
+namespace {
+void writeChangeResult(const PageContext& context, Document& page, const ChangeRecord& record);
+}
+
+void changeResultPage(const PageContext& context, const std::string& token)
+{
+    const DomainSettings& s = context.settings;
+    Document page = newPage(context, "Result of a change");
+    if (!isToken(token)) {
+        problem(page, Status::BadRequest, "This result link is damaged",
+                "The link does not name a change. Please use the link the change led to.");
+        page << wayBack(s);
+        page.send(context.out);
+        return;
+    }
+    const std::optional<ChangeRecord> record = loadChangeRecord(s, token);
+    if (!record || record->domain != context.domain) {
+        problem(page, Status::NotFound, "This result is no longer kept",
+                "The result of a change is kept for an hour. The directory itself holds what the change did.");
+        page << wayBack(s);
+        page.send(context.out);
+        return;
+    }
+    writeChangeResult(context, page, *record);
+}
+
+void changeResultPage(const PageContext& context, const ChangeRecord& record)
+{
+    Document page = newPage(context, "Result of a change");
+    writeChangeResult(context, page, record);
+}
+
+namespace {
+
+void writeChangeResult(const PageContext& context, Document& page, const ChangeRecord& recordValue)
+{
+    const DomainSettings& s = context.settings;
+    const ChangeRecord* const record = &recordValue;
+    page.heading(kindHeading(record->kind));
+    std::string message;
+    switch (record->kind) {
+    case ChangeKind::Updated:
+        message = record->fields.empty()
+                      ? "Nothing was changed: the form held the entry's values. " + markup::text(record->dn) +
+                            " is as it was."
+                      : "The entry " + markup::text(record->dn) + " was changed.";
+        break;
+    case ChangeKind::Added: message = "The entry " + markup::text(record->dn) + " was added."; break;
+    case ChangeKind::Deleted: message = "The entry " + markup::text(record->dn) + " was deleted."; break;
+    }
+    if (record->trigger == TriggerRun::Failed) {
+        page << "<div class=\"message failure\" role=\"alert\">" +
+                    paragraph("The update script could not be run; the error log of the web server says why.") +
+                    "</div>\n";
+    }
+    page << "<div class=\"message success\" role=\"status\">" + paragraph(message) +
+                (record->trigger == TriggerRun::Ran ? paragraph("The update script ran.") : std::string()) + "</div>\n";
+    if (!record->fields.empty()) {
+        page << changedFields(*record);
+    }
+    if (!record->key.empty()) {
+        page << entryLink(context, record->key,
+                          record->kind == ChangeKind::Added ? "Go to the new entry" : "Back to the entry");
+    }
+    page << wayBack(s);
+    page.send(context.out);
+}
+
+} // namespace
+
+} // namespace html5

@@ -1,0 +1,46 @@
+// The pages of the Html5 page type: what each action answers for a domain
+// whose PageType is "Html5". Every page is a whole HTML5 document with the
+// search box, written with the status that fits what happened.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+class DomainSettings;
+class Request;
+
+namespace html5 {
+
+struct ChangeRecord;
+
+// The request a page answers, with the parts the pages use most.
+struct PageContext {
+    explicit PageContext(Request& request);
+
+    // The value of a key that occurs (names compared without regard to
+    // case, the first entry counts), or nothing.
+    std::optional<std::string> value(const std::string& key) const;
+
+    Request& request;
+    const DomainSettings& settings;
+    const std::string& domain;
+    std::ostream& out;
+};
+
+void searchPage(const PageContext& context, const std::string& searchText);
+void informationPage(const PageContext& context, const std::string& key);
+// Writes the vCard through sendCard when the entry exists; otherwise the
+// page that says why, with 404 or 502.
+void vcardPage(const PageContext& context, const std::string& key, const std::function<void()>& sendCard);
+void modifyFormPage(const PageContext& context, const std::string& key);
+void deleteConfirmationPage(const PageContext& context, const std::string& dn);
+void changeResultPage(const PageContext& context, const std::string& token);
+// The result page of a change whose record could not be kept, as the
+// change's own answer.
+void changeResultPage(const PageContext& context, const ChangeRecord& record);
+// A request without a known action key.
+void noActionPage(const PageContext& context);
+
+} // namespace html5

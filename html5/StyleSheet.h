@@ -1,0 +1,7 @@
+// The built-in stylesheet of the Html5 page type (html5/quorlex.css,
+// compiled into the program so that a page never waits for a second file).
+#pragma once
+
+namespace html5 {
+extern const char* const kStyleSheet;
+}

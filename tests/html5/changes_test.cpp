@@ -1,0 +1,233 @@
+// The changes of the Html5 page type against the test directory: each one
+// answers with a redirect to its result page, which shows what changed as
+// often as it is loaded and changes nothing itself; refusals answer at once
+// with their status and change nothing.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "CgiRun.h"
+#include "Config.h"
+#include "Directory.h"
+#include "Expect.h"
+#include "tests/update/ChangeTests.h"
+
+namespace quorlex::test {
+namespace {
+
+const Directory& directory() { return Directory::fixture(); }
+
+std::string statusOf(const CgiResult& result)
+{
+    const std::string headers = result.headers();
+    const std::size_t at = headers.find("Status: ");
+    return at == std::string::npos ? "200" : headers.substr(at + 8, 3);
+}
+
+// The token of the result page a change redirects to; empty when it did not.
+std::string resultToken(const CgiResult& result)
+{
+    const std::string prefix = "\nLocation: http://localhost/cgi-bin/quorlex.cgi?changeresult=";
+    const std::string headers = "\n" + result.headers() + "\n";
+    const std::size_t at = headers.find(prefix);
+    if (at == std::string::npos) {
+        return std::string();
+    }
+    const std::string token = headers.substr(at + prefix.size(), 32);
+    if (token.find_first_not_of("0123456789abcdef") != std::string::npos ||
+        headers.compare(at + prefix.size() + 32, 20, "&quorlexdomain=test\n") != 0) {
+        return std::string();
+    }
+    return token;
+}
+
+CgiResult resultPage(const std::string& token, const std::string& config)
+{
+    return get("changeresult=" + token + "&quorlexdomain=test", config);
+}
+
+class Html5Changes : public ::testing::Test {
+protected:
+    Config config() const
+    {
+        Config config;
+        config.setting("PageType:Html5")
+            .setting("DeleteEntry:T")
+            .setting("ChangeRecordDirectory:" + work.file("records"))
+            .setting("UpdateModifyTrigger:T")
+            .setting("UpdateModifyTriggerData:" + work.file("data.csv"))
+            .setting("UpdateModifyTriggerScript:" + countingScript());
+        for (const char* line : {"AddAttribute:given:givenName:F", "AddAttribute:surname:sn:T",
+                                 "ObjectClass:top", "ObjectClass:person", "ObjectClass:organizationalPerson",
+                                 "ObjectClass:inetOrgPerson", "DefineAddCn:givenName", "DefineAddCn:sn",
+                                 "DefineAddDn:cn"}) {
+            config.setting(line);
+        }
+        return config;
+    }
+
+    // A trigger script that notes every run.
+    std::string countingScript() const
+    {
+        const std::string script = work.file("count.sh");
+        std::ofstream(script) << "#!/bin/sh\necho run >> '" << work.file("runs") << "'\n";
+        chmod(script.c_str(), 0755);
+        return script;
+    }
+
+    std::size_t triggerRuns() const { return occurrences(contents(work.file("runs")), "run\n"); }
+
+    // The modify form's inputs for the entry, with the description changed.
+    Fields modifyPost(const std::string& cn, const std::string& description, const std::string& password)
+    {
+        const CgiResult page = get(form({{"createupdateform", cn}, {"quorlexdomain", "test"}}), config());
+        EXPECT_EQ(statusOf(page), "200");
+        EXPECT_IN_ORDER(page.headers(), {"Cache-Control: no-store"});
+        Fields fields = formInputs(page.body());
+        for (auto& [name, value] : fields) {
+            if (name == "description") {
+                value = description;
+            } else if (name == "updatepassword") {
+                value = password;
+            }
+        }
+        return fields;
+    }
+
+    WorkDir work;
+};
+
+TEST_F(Html5Changes, AnUpdateRedirectsToAResultPageThatReloadsWithoutChanging)
+{
+    const std::string cn = uniqueName("Html5 Update");
+    const ScratchEntry entry = ScratchEntry::person(cn, {{"description", "Old"}, {"mail", "keep@example.org"}});
+    const CgiResult posted = postForm(modifyPost(cn, "New <b>&", "adminpw"), config());
+    EXPECT_EQ(posted.exitStatus, 0);
+    EXPECT_EQ(statusOf(posted), "303");
+    const std::string token = resultToken(posted);
+    ASSERT_FALSE(token.empty()) << posted.out;
+    EXPECT_EQ(directory().values(entry.dn(), "description"), std::vector<std::string>{"New <b>&"});
+    EXPECT_EQ(directory().values(entry.dn(), "mail"), std::vector<std::string>{"keep@example.org"});
+    EXPECT_EQ(triggerRuns(), 1u);
+
+    const CgiResult first = resultPage(token, config());
+    const CgiResult again = resultPage(token, config());
+    EXPECT_EQ(statusOf(first), "200");
+    EXPECT_EQ(first.out, again.out);
+    EXPECT_IN_ORDER(first.body(), {"<h1>Entry updated</h1>", "<div class=\"message success\" role=\"status\">",
+                                   "<p>The entry cn=" + cn + ",ou=People,dc=example,dc=org was changed.</p>",
+                                   "<p>The update script ran.</p>",
+                                   "<tr><th scope=\"row\">Description</th><td data-label=\"New value\">"
+                                   "New &lt;b&gt;&amp;</td></tr>",
+                                   "Back to the entry"});
+    EXPECT_TRUE(lacks(first.body(), "E-mail</th>"));
+    EXPECT_EQ(triggerRuns(), 1u);
+    EXPECT_EQ(directory().values(entry.dn(), "description"), std::vector<std::string>{"New <b>&"});
+
+    // The same form posted unchanged changes nothing and says so.
+    const CgiResult unchanged = postForm(modifyPost(cn, "New <b>&", "adminpw"), config());
+    const CgiResult page = resultPage(resultToken(unchanged), config());
+    EXPECT_IN_ORDER(page.body(), {"<h1>Entry updated</h1>", "Nothing was changed"});
+}
+
+TEST_F(Html5Changes, RefusalsAnswerAtOnceAndChangeNothing)
+{
+    const std::string cn = uniqueName("Html5 Refused");
+    const ScratchEntry entry = ScratchEntry::person(cn, {{"description", "Old"}});
+    Config unreachable = config();
+    unreachable.setting("LdapPort:" + std::to_string(closedPort()));
+    Config switchedOff = config();
+    switchedOff.setting("UpdateModify:F").setting("DeleteEntry:F");
+    const Fields wrongPassword = modifyPost(cn, "Changed", "wrong");
+    const Fields noPassword = modifyPost(cn, "Changed", "");
+    const Fields right = modifyPost(cn, "Changed", "adminpw");
+    const Fields missingEntry = {{"quorlexdomain", "test"}, {"delentry", "cn=Nobody Here,ou=People,dc=example,dc=org"},
+                                 {"deletepassword", "adminpw"}};
+    const struct {
+        const char* what;
+        Fields fields;
+        std::string config;
+        const char* status;
+        const char* heading;
+    } cases[] = {
+        {"wrong password", wrongPassword, config(), "403", "Wrong password"},
+        {"no password", noPassword, config(), "400", "Password required"},
+        {"unreachable", right, unreachable, "502", "The directory cannot be reached"},
+        {"switched off", right, switchedOff, "403", "Changes are switched off"},
+        {"deletion of a missing entry", missingEntry, config(), "404", "No such entry"},
+        {"deletion switched off", missingEntry, switchedOff, "403", "Deletion is switched off"},
+        {"deletion without password",
+         {{"quorlexdomain", "test"}, {"delentry", entry.dn()}, {"deletepassword", ""}}, config(), "400",
+         "Password required"},
+        {"addition without password", {{"quorlexdomain", "test"}, {"adddn", "x"}, {"surname", "X"}}, config(), "400",
+         "Password required"},
+        {"addition without a mandatory value",
+         {{"quorlexdomain", "test"}, {"adddn", "x"}, {"addpassword", "adminpw"}, {"given", "Only"}}, config(), "400",
+         "Missing data"},
+        {"addition of an entry that exists", {{"quorlexdomain", "test"}, {"adddn", "x"}, {"addpassword", "adminpw"},
+         {"given", "John"}, {"surname", "Smith"}}, config(), "400", "The entry exists already"},
+    };
+    for (const auto& c : cases) {
+        const CgiResult result = postForm(c.fields, c.config);
+        EXPECT_EQ(result.exitStatus, 0) << c.what;
+        EXPECT_EQ(statusOf(result), c.status) << c.what;
+        EXPECT_IN_ORDER(result.body(), {std::string("<h1>") + c.heading + "</h1>",
+                                        "<div class=\"message failure\" role=\"alert\">"})
+            << c.what;
+        EXPECT_TRUE(lacks(result.headers(), "Location:")) << c.what;
+    }
+    EXPECT_EQ(directory().values(entry.dn(), "description"), std::vector<std::string>{"Old"});
+    EXPECT_EQ(triggerRuns(), 0u);
+}
+
+TEST_F(Html5Changes, AdditionAndDeletionLeadToTheirResultPages)
+{
+    const std::string surname = uniqueName("Html5Added");
+    const std::string cn = "Ada " + surname;
+    RemoveAfter cleanup("cn=" + cn + "," + Directory::peopleBase);
+    const CgiResult added = postForm({{"quorlexdomain", "test"}, {"adddn", "x"}, {"addpassword", "adminpw"},
+                                      {"given", "Ada"}, {"surname", surname}},
+                                     config());
+    EXPECT_EQ(statusOf(added), "303");
+    const std::string addToken = resultToken(added);
+    ASSERT_FALSE(addToken.empty()) << added.out;
+    const std::string dn = "cn=" + cn + "," + Directory::peopleBase;
+    ASSERT_TRUE(directory().exists(dn));
+    EXPECT_IN_ORDER(resultPage(addToken, config()).body(),
+                    {"<h1>Entry added</h1>", "The entry " + dn + " was added.", "<th scope=\"row\">sn</th>",
+                     surname, "\">Go to the new entry</a>"});
+
+    const CgiResult deleted =
+        postForm({{"quorlexdomain", "test"}, {"delentry", dn}, {"deletepassword", "adminpw"}}, config());
+    EXPECT_EQ(statusOf(deleted), "303");
+    const std::string deleteToken = resultToken(deleted);
+    ASSERT_FALSE(deleteToken.empty()) << deleted.out;
+    EXPECT_FALSE(directory().exists(dn));
+    for (int reload = 0; reload < 2; ++reload) {
+        const CgiResult page = resultPage(deleteToken, config());
+        EXPECT_EQ(statusOf(page), "200");
+        EXPECT_IN_ORDER(page.body(), {"<h1>Entry deleted</h1>", "The entry " + dn + " was deleted."});
+        EXPECT_TRUE(lacks(page.body(), "Back to the entry"));
+    }
+}
+
+TEST_F(Html5Changes, ResultPagesOnlyForTokensOfTheDomain)
+{
+    const std::string cn = uniqueName("Html5 Token");
+    const ScratchEntry entry = ScratchEntry::person(cn);
+    const std::string token =
+        resultToken(postForm({{"quorlexdomain", "test"}, {"delentry", entry.dn()}, {"deletepassword", "adminpw"}},
+                             config()));
+    ASSERT_FALSE(token.empty());
+    Config otherDomain = config();
+    otherDomain.append("START:other\nPageType:Html5\nChangeRecordDirectory:" + work.file("records") + "\n");
+    const CgiResult foreign = get("changeresult=" + token + "&quorlexdomain=other", otherDomain);
+    EXPECT_EQ(statusOf(foreign), "404");
+    EXPECT_IN_ORDER(foreign.body(), {"<h1>This result is no longer kept</h1>"});
+    EXPECT_EQ(statusOf(resultPage("0123456789abcdef0123456789abcdef", config())), "404");
+    EXPECT_EQ(statusOf(resultPage("../records", config())), "400");
+}
+
+} // namespace
+} // namespace quorlex::test

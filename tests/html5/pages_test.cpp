@@ -1,0 +1,179 @@
+// The Html5 page type against the test directory: the document's
+// structure, the result list in the collation of HtmlLang and its pages,
+// the information page's links, escaping, and the status of every page
+// that cannot show what was asked for.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CgiRun.h"
+#include "Config.h"
+#include "Expect.h"
+#include "tests/search/SearchRequests.h"
+
+namespace quorlex::test {
+namespace {
+
+using Keys = std::vector<std::string>;
+
+// Four people whose surnames order differently in Swedish and English.
+Config html5Config(const std::string& language = "en")
+{
+    Config config;
+    config.setting("PageType:Html5")
+        .setting("HtmlLang:" + language)
+        .setting("SortResultsBy:sn")
+        .setting("UrlReturnLink:index.html")
+        .setting("AddFilter:|(sn=\xC3\x85ngstr\xC3\xB6m)(sn=Wonder)(sn=Lopez)(sn=M\xC3\xBCller)");
+    return config;
+}
+
+CgiResult html5Get(std::initializer_list<std::pair<std::string, std::string>> keys, const std::string& config)
+{
+    std::vector<std::pair<std::string, std::string>> all(keys);
+    all.emplace_back("quorlexdomain", Config::domain);
+    std::string query;
+    for (const auto& [key, value] : all) {
+        query += (query.empty() ? "" : "&") + formEncode(key) + "=" + formEncode(value);
+    }
+    return get(query, config);
+}
+
+std::string statusOf(const CgiResult& result)
+{
+    const std::string headers = result.headers();
+    const std::size_t at = headers.find("Status: ");
+    return at == std::string::npos ? "200" : headers.substr(at + 8, 3);
+}
+
+TEST(Html5Pages, DocumentStructure)
+{
+    const CgiResult result = html5Get({{"selectoption", "surname"}, {"searchfor", "*"}}, html5Config());
+    ASSERT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.headers(), "Content-Type: text/html; charset=UTF-8");
+    const std::string page = result.body();
+    EXPECT_IN_ORDER(page, {"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n"
+                           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                           "<title>Search results - QUORLEX</title>\n<style>",
+                           "</head>\n<body>\n", "<header class=\"site-header\">",
+                           "<nav aria-label=\"Directory search\">",
+                           "<form class=\"search-form\" role=\"search\" method=\"get\" action=\"/cgi-bin/quorlex.cgi\">",
+                           "<label for=\"search-option\">Search by</label><select id=\"search-option\" "
+                           "name=\"selectoption\"><option value=\"name\">name</option><option value=\"surname\" "
+                           "selected>surname</option>",
+                           "<label for=\"search-text\">Search for</label><input type=\"search\" id=\"search-text\" "
+                           "name=\"searchfor\" value=\"*\" required>",
+                           "</header>\n<main id=\"content\">\n<h1>Search results</h1>\n",
+                           "<table class=\"results\">\n<thead><tr><th scope=\"col\">Name</th>"
+                           "<th scope=\"col\">Given name</th><th scope=\"col\">E-mail</th>",
+                           "<tbody>\n<tr><th scope=\"row\"><a href=", "</main>\n<footer", "</html>\n"});
+    EXPECT_EQ(occurrences(page, "<h1"), 1u);
+    for (const char* presentational : {" bgcolor=", " border=", " cellpadding=", " cellspacing=", "<font", " align=",
+                                       "<center", " size=\"-1\""}) {
+        EXPECT_TRUE(lacks(page, presentational));
+    }
+    // Every input but the hidden domain has its label.
+    EXPECT_EQ(occurrences(page, "<input"), 2u);
+    EXPECT_EQ(occurrences(page, "<label for="), 2u);
+}
+
+TEST(Html5Pages, ResultsFollowTheCollationOfTheLanguage)
+{
+    const struct {
+        const char* language;
+        Keys keys;
+    } cases[] = {
+        {"en", {"Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m", "Lopez, Maria", "J\xC3\xBCrgen M\xC3\xBCller", "alice Wonder"}},
+        {"sv", {"Lopez, Maria", "J\xC3\xBCrgen M\xC3\xBCller", "alice Wonder", "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m"}},
+    };
+    for (const auto& c : cases) {
+        const CgiResult result = html5Get({{"selectoption", "surname"}, {"searchfor", "*"}}, html5Config(c.language));
+        EXPECT_EQ(listedKeys(result.body()), c.keys) << c.language;
+        EXPECT_IN_ORDER(result.body(), {"<p class=\"summary\">4 entries match &#8220;*&#8221; in surname.</p>"});
+    }
+}
+
+TEST(Html5Pages, ResultPagesWithPreviousAndNextLinks)
+{
+    Config config = html5Config();
+    config.setting("ResultPageSize:3");
+    const CgiResult first = html5Get({{"selectoption", "surname"}, {"searchfor", "*"}}, config);
+    EXPECT_EQ(listedKeys(first.body()), (Keys{"Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m", "Lopez, Maria", "J\xC3\xBCrgen M\xC3\xBCller"}));
+    EXPECT_IN_ORDER(first.body(), {"4 entries match &#8220;*&#8221; in surname. Showing 1 to 3.",
+                                   "<nav class=\"pager\" aria-label=\"Result pages\"><span>Page 1 of 2</span>"
+                                   "<a rel=\"next\" href=\"/cgi-bin/quorlex.cgi?searchfor=*&amp;selectoption=surname"
+                                   "&amp;page=2&amp;quorlexdomain=test\">Next page</a></nav>"});
+    EXPECT_TRUE(lacks(first.body(), "rel=\"prev\""));
+
+    const CgiResult second = html5Get({{"selectoption", "surname"}, {"searchfor", "*"}, {"page", "2"}}, config);
+    EXPECT_EQ(listedKeys(second.body()), (Keys{"alice Wonder"}));
+    EXPECT_IN_ORDER(second.body(), {"Showing 4 to 4.", "<a rel=\"prev\" href=\"/cgi-bin/quorlex.cgi?searchfor=*"
+                                                       "&amp;selectoption=surname&amp;page=1&amp;quorlexdomain=test\">"
+                                                       "Previous page</a><span>Page 2 of 2</span></nav>"});
+    EXPECT_TRUE(lacks(second.body(), "rel=\"next\""));
+}
+
+TEST(Html5Pages, StatusOfPagesThatCannotShowWhatWasAskedFor)
+{
+    Config unreachable = html5Config();
+    unreachable.setting("LdapPort:1");
+    const struct {
+        std::vector<std::pair<std::string, std::string>> keys;
+        std::string config;
+        std::string status;
+        std::string heading;
+    } cases[] = {
+        {{{"info", "Nobody Here"}}, html5Config(), "404", "No such entry"},
+        {{{"vcard", "Nobody Here"}}, html5Config(), "404", "No such entry"},
+        {{{"selectoption", "surname"}, {"searchfor", "*"}, {"page", "9"}}, html5Config(), "404",
+         "No such result page"},
+        {{{"selectoption", "surname"}, {"searchfor", "*"}, {"page", "0"}}, html5Config(), "400",
+         "No such result page"},
+        {{{"selectoption", "surname"}, {"searchfor", "*"}, {"page", "2x"}}, html5Config(), "400",
+         "No such result page"},
+        {{{"selectoption", "shoe size"}, {"searchfor", "42"}}, html5Config(), "400", "Choose what to search by"},
+        {{{"selectoption", "surname"}}, html5Config(), "400", "Nothing to do"},
+        {{{"selectoption", "surname"}, {"searchfor", "Smith"}}, unreachable, "502",
+         "The directory cannot be reached"},
+        {{{"info", "John Smith"}}, unreachable, "502", "The directory cannot be reached"},
+        {{{"vcard", "John Smith"}}, unreachable, "502", "The directory cannot be reached"},
+    };
+    for (const auto& c : cases) {
+        std::string query;
+        for (const auto& [key, value] : c.keys) {
+            query += formEncode(key) + "=" + formEncode(value) + "&";
+        }
+        const CgiResult result = get(query + "quorlexdomain=test", c.config);
+        const std::string where = query + " " + c.status;
+        EXPECT_EQ(result.exitStatus, 0) << where;
+        EXPECT_EQ(statusOf(result), c.status) << where;
+        EXPECT_IN_ORDER(result.body(), {"<h1>" + c.heading + "</h1>", "<div class=\"message failure\" role=\"alert\">",
+                                        "<a href=\"/index.html\">Back to the start page</a>"})
+            << where;
+    }
+}
+
+TEST(Html5Pages, RequestAndDirectoryValuesAreEscaped)
+{
+    const CgiResult search = html5Get({{"selectoption", "surname"}, {"searchfor", "<b>\"x'&"}}, html5Config());
+    EXPECT_IN_ORDER(search.body(), {"value=\"&lt;b&gt;&quot;x&#39;&amp;\" required>",
+                                    "No entry matches &#8220;&lt;b&gt;&quot;x&#39;&amp;&#8221; in surname."});
+    EXPECT_TRUE(lacks(search.body(), "<b>\""));
+
+    const CgiResult unknown = html5Get({{"selectoption", "<i>"}, {"searchfor", "x"}}, html5Config());
+    EXPECT_IN_ORDER(unknown.body(), {"&#8220;&lt;i&gt;&#8221; is not one of this directory's search fields."});
+
+    // Sean O'Hara's description holds markup; his name an apostrophe.
+    Config config;
+    config.setting("PageType:Html5");
+    const CgiResult info = html5Get({{"info", "Sean O'Hara"}}, config);
+    EXPECT_EQ(statusOf(info), "200");
+    EXPECT_IN_ORDER(info.body(), {"<h1>O&#39;Hara</h1>", "<dl class=\"entry\">",
+                                  "<dt>Name</dt><dd>Sean O&#39;Hara</dd>"});
+    EXPECT_TRUE(lacks(info.body(), "<script"));
+}
+
+} // namespace
+} // namespace quorlex::test

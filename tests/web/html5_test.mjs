@@ -1,0 +1,426 @@
+// Browser walk of the sample's Html5 domain at a phone's width (390 px)
+// and a desktop's (1280 px): search, result pages, information page,
+// vCard, modify with Reload and Back after the update, add and delete,
+// with the directory and the trigger log checked after every change. Every
+// page goes through the accessibility engine (levels A and AA, in the light
+// and the dark scheme) and, at the end, the markup checker.
+// run-browser-test.sh starts the servers and passes the environment that
+// browser_test.mjs describes.
+
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { Session } from "./webdriver.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const env = (name) => {
+    const value = process.env[name];
+    if (!value) throw new Error(`environment variable ${name} is not set`);
+    return value;
+};
+const BASE = env("BASE_URL");
+const LDAP_URI = env("LDAP_URI");
+const STATE_DIR = env("STATE_DIR");
+const OUT_DIR = env("OUT_DIR");
+const DOMAIN = "phonebook-html5";
+const ADMIN_PASSWORD = "adminpw";
+const CHECKERS = join(here, "checkers", "node_modules");
+const AXE_SOURCE = join(CHECKERS, "axe-core", "axe.min.js");
+const VNU_JAR = join(CHECKERS, "vnu-jar", "build", "dist", "vnu.jar");
+const AXE_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"];
+const PAGES_DIR = join(OUT_DIR, "html5-pages");
+
+class CheckFailed extends Error {}
+
+function check(condition, message) {
+    if (!condition) throw new CheckFailed(message);
+}
+
+function checkEqual(actual, expected, what) {
+    const a = JSON.stringify(actual);
+    const e = JSON.stringify(expected);
+    check(a === e, `${what}:\n  expected ${e}\n  actual   ${a}`);
+}
+
+// ---------------------------------------------------------------- directory
+
+function ldapEntries(filter, ...attributes) {
+    const output = execFileSync("ldapsearch", ["-x", "-LLL", "-o", "ldif-wrap=no", "-H", LDAP_URI,
+        "-b", "dc=example,dc=com", filter, ...attributes], { env: { ...process.env, LDAPNOINIT: "1" } }).toString();
+    return output.split("\n\n").filter((block) => block.trim()).map((block) => {
+        const entry = {};
+        for (const line of block.split("\n")) {
+            const match = /^([^:]+)(::?) ?(.*)$/.exec(line);
+            if (!match) continue;
+            const value = match[2] === "::" ? Buffer.from(match[3], "base64").toString("utf8") : match[3];
+            (entry[match[1].toLowerCase()] ??= []).push(value);
+        }
+        return entry;
+    });
+}
+
+function ldapEntry(filter, ...attributes) {
+    const entries = ldapEntries(filter, ...attributes);
+    checkEqual(entries.length, 1, `number of directory entries for ${filter}`);
+    return entries[0];
+}
+
+function triggerLog() {
+    const path = join(STATE_DIR, "trigger.log");
+    return existsSync(path) ? readFileSync(path, "utf8") : "";
+}
+
+function occurrences(text, fragment) {
+    return text.split(fragment).length - 1;
+}
+
+// ------------------------------------------------------------------ browser
+
+async function startBrowser(width) {
+    const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+        "--disable-default-apps", "--disable-extensions", "--disable-dev-shm-usage",
+        "--no-proxy-server", "--window-size=1280,1000", `--user-data-dir=${env("PROFILE_DIR")}/html5-${width}`];
+    if (process.geteuid() === 0) args.push("--no-sandbox");
+    const options = { binary: process.env.CHROMIUM ?? "/usr/bin/chromium", args };
+    // The phone: its viewport width, pixel ratio and touch, so that the
+    // page's viewport meta element and media queries act as on a phone.
+    if (width < 600) options.mobileEmulation = { deviceMetrics: { width, height: 844, pixelRatio: 3, touch: true } };
+    return Session.start(env("DRIVER_URL"), {
+        browserName: "chrome",
+        "goog:chromeOptions": options,
+        timeouts: { pageLoad: 60000, script: 30000, implicit: 0 },
+    });
+}
+
+async function bodyText(browser) {
+    return browser.execute("return document.body ? document.body.innerText : '';");
+}
+
+async function waitForLoad(browser, before, text) {
+    await browser.waitFor(`a page showing "${text}"`, async () => {
+        const now = await browser.execute(
+            "return document.readyState === 'complete' ? [performance.timeOrigin, document.body ? document.body.innerText : ''] : null;");
+        return now && now[0] !== before && now[1].includes(text);
+    });
+}
+
+async function clickAndWait(browser, element, text) {
+    const before = await browser.execute("return window.performance.timeOrigin;");
+    await element.click();
+    await waitForLoad(browser, before, text);
+}
+
+async function heading(browser) {
+    return browser.execute("const h = document.querySelectorAll('h1'); return Array.from(h).map((e) => e.innerText.trim());");
+}
+
+// The link in main whose text is exactly the given one.
+async function linkByText(browser, text, within = "main") {
+    const links = await browser.findAll(`${within} a`);
+    for (const link of links) if ((await link.text()).trim() === text) return link;
+    throw new CheckFailed(`no link "${text}" in ${within}`);
+}
+
+// Names of the result list, in page order.
+function resultNames(browser) {
+    return browser.execute(
+        "return Array.from(document.querySelectorAll('.results tbody th[scope=row]')).map((c) => c.innerText.trim());");
+}
+
+// -------------------------------------------------------------- the checks
+
+const pages = []; // { file, url } of every page checked, for the markup checker
+
+async function axeViolations(browser) {
+    const loaded = await browser.execute("return typeof window.axe === 'object';");
+    if (!loaded) await browser.execute(readFileSync(AXE_SOURCE, "utf8"));
+    const answer = await browser.executeAsync(`
+        const done = arguments[arguments.length - 1];
+        axe.run(document, { runOnly: { type: 'tag', values: arguments[0] }, resultTypes: ['violations'] })
+            .then((result) => done(result.violations.map((v) => ({ id: v.id, impact: v.impact, help: v.help,
+                nodes: v.nodes.slice(0, 5).map((n) => n.target.join(' ') + ': ' + (n.failureSummary || '').split('\\n').join(' ')) }))))
+            .catch((error) => done({ error: String(error) }));`, AXE_TAGS);
+    check(!answer.error, `axe-core could not run: ${answer.error}`);
+    return answer;
+}
+
+async function colourScheme(browser, scheme) {
+    await browser.devtools("Emulation.setEmulatedMedia", { features: [{ name: "prefers-color-scheme", value: scheme }] });
+}
+
+// The page as the browser shows it goes through axe-core in both colour
+// schemes; the page as the server sent it is kept for the markup checker.
+// Pages here are all answers to GET requests, which change nothing, so
+// fetching one again is harmless (that every change ends in such a page
+// is what the walk proves).
+async function checkPage(browser, width, name, expectedStatus = 200) {
+    for (const scheme of ["light", "dark"]) {
+        await colourScheme(browser, scheme);
+        const violations = await axeViolations(browser);
+        check(violations.length === 0,
+            `${name} (${scheme}): axe-core found ${violations.length} violation(s):\n` +
+            violations.map((v) => `  ${v.id} (${v.impact}): ${v.help}\n    ${v.nodes.join("\n    ")}`).join("\n"));
+    }
+    await colourScheme(browser, "light");
+    const overflow = await browser.execute("return document.documentElement.scrollWidth - window.innerWidth;");
+    check(overflow <= 0, `${name}: the page is ${overflow} px wider than the ${width} px window`);
+    const url = await browser.currentUrl();
+    const response = await fetch(url, { redirect: "manual" });
+    checkEqual(response.status, expectedStatus, `${name}: HTTP status of ${url}`);
+    mkdirSync(PAGES_DIR, { recursive: true });
+    const file = join(PAGES_DIR, `${width}-${name}.html`);
+    writeFileSync(file, await response.text());
+    pages.push({ file, url });
+}
+
+function markupErrors() {
+    let output;
+    try {
+        output = execFileSync("java", ["-jar", VNU_JAR, "--errors-only", "--format", "json", "--stdout", "--exit-zero-always",
+            ...pages.map((page) => page.file)], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+    } catch (error) {
+        throw new CheckFailed(`the markup checker could not run: ${error.message}`);
+    }
+    return output;
+}
+
+// ------------------------------------------------------------------ steps
+
+const BERG = ["Berg, Ingrid", "Berglund, Karin", "Bergman, Anna", "Bergqvist, Noah", "Bergström, Lars"];
+
+async function startPage(browser, width) {
+    await browser.navigate(BASE);
+    checkEqual(await browser.execute("return window.innerWidth;"), width, "the window's width");
+    const first = await browser.execute("return document.forms[0] ? document.forms[0].id : null;");
+    checkEqual(first, "search-phonebook-html5", "the first form of the start page");
+}
+
+async function searchFromStartPage(browser, width) {
+    await browser.navigate(BASE);
+    const form = await browser.find("#search-phonebook-html5");
+    await (await form.find('input[name="searchfor"]')).sendKeys("Berg");
+    await clickAndWait(browser, await form.find('input[type="submit"]'), "Search results");
+    checkEqual(await heading(browser), ["Search results"], "headings of the result page");
+    checkEqual(await resultNames(browser), BERG, "rows for Berg");
+    // A card per person on the phone, a table row on the desktop.
+    const display = await browser.execute(
+        "return getComputedStyle(document.querySelector('.results tbody tr')).display;");
+    checkEqual(display, width < 600 ? "block" : "table-row", "layout of a result row");
+    const tel = await browser.execute(
+        "const a = document.querySelector('.results tbody tr a[href^=\"tel:\"]'); return a ? a.getAttribute('href') : null;");
+    checkEqual(tel, "tel:+15035550101", "the first telephone link");
+    await checkPage(browser, width, "results");
+}
+
+// Every person with a surname, page by page, in the alphabetical order of
+// the domain's language (en).
+async function paging(browser, width) {
+    const search = await browser.find("#search-text");
+    await search.clear();
+    await search.sendKeys("*");
+    await clickAndWait(browser, await browser.find(".search-form button"), "Page 1 of");
+    const expected = ldapEntries("(&(objectClass=inetOrgPerson)(sn=*))", "sn")
+        .map((entry) => entry.sn[0])
+        .sort(new Intl.Collator("en").compare);
+    const seen = [];
+    for (let page = 1; ; page++) {
+        const names = await resultNames(browser);
+        check(names.length > 0 && names.length <= 10, `page ${page} shows ${names.length} rows`);
+        seen.push(...names.map((name) => name.split(", ")[0]));
+        if (page === 2) await checkPage(browser, width, "results-page-2");
+        const next = await browser.execute("return document.querySelector('a[rel=next]') !== null;");
+        if (!next) break;
+        await clickAndWait(browser, await browser.find("a[rel=next]"), `Page ${page + 1} of`);
+    }
+    checkEqual(seen, expected, "surnames over all result pages");
+    await clickAndWait(browser, await browser.find("a[rel=prev]"), "Previous page");
+}
+
+async function informationPage(browser, width, state) {
+    await browser.navigate(`${BASE}cgi-bin/quorlex.cgi?quorlexdomain=${DOMAIN}&selectoption=Surname&searchfor=Berg`);
+    await clickAndWait(browser, await linkByText(browser, "Berg, Ingrid"), "Head of Engineering");
+    checkEqual(await heading(browser), ["Berg, Ingrid"], "heading of the information page");
+    const links = await browser.execute(`
+        const main = document.querySelector('main');
+        const href = (css) => { const a = main.querySelector(css); return a ? a.getAttribute('href') : null; };
+        const photo = main.querySelector('img.photo');
+        return [href('a[href^="tel:"]'), href('a[href^="mailto:"]'),
+                Array.from(main.querySelectorAll('.actions a')).map((a) => a.innerText.trim()),
+                photo ? photo.naturalWidth > 0 : null];`);
+    checkEqual(links, ["tel:+15035550101", "mailto:ingrid.berg@example.com", ["vCard", "Modify", "Delete", "Map"], true],
+        "telephone, mail and action links and the photo of the information page");
+    await checkPage(browser, width, "information");
+    state.informationUrl = await browser.currentUrl();
+}
+
+async function vcard(browser) {
+    const href = await (await linkByText(browser, "vCard", "main .actions")).property("href");
+    const response = await fetch(href);
+    checkEqual(response.status, 200, "status of the vCard");
+    const card = await response.text();
+    for (const wanted of ["FN:Ingrid Berg", "EMAIL;INTERNET:ingrid.berg@example.com"])
+        check(card.includes(wanted), `the vCard lacks ${wanted}:\n${card}`);
+    const missing = await fetch(`${BASE}cgi-bin/quorlex.cgi?quorlexdomain=${DOMAIN}&vcard=Nobody+Here`);
+    checkEqual(missing.status, 404, "status of the vCard of an unknown entry");
+}
+
+// Each width changes a person of its own.
+const PEOPLE = { 390: "Karin Berglund", 1280: "Anna Bergman" };
+
+async function modify(browser, width, state) {
+    const person = PEOPLE[width];
+    const [given, surname] = person.split(" ");
+    await browser.navigate(`${BASE}cgi-bin/quorlex.cgi?quorlexdomain=${DOMAIN}&info=${encodeURIComponent(person)}`);
+    await clickAndWait(browser, await linkByText(browser, "Modify", "main .actions"), "Save changes");
+    checkEqual(await heading(browser), [`Modify ${surname}, ${given}`], "heading of the modify form");
+    checkEqual(await browser.execute("return document.querySelector('#updatepassword').getAttribute('autocomplete');"),
+        "off", "autocomplete of the password input");
+    await checkPage(browser, width, "modify-form");
+    const title = `Walk ${width} ${Date.now()}`;
+    const position = await browser.find('input[name="title"]');
+    await position.clear();
+    await position.sendKeys(title);
+    await (await browser.find("#updatepassword")).sendKeys(ADMIN_PASSWORD);
+    const before = ldapEntry(`(cn=${person})`, "title", "modifyTimestamp");
+    const runsBefore = occurrences(triggerLog(), "update\n");
+    await clickAndWait(browser, await browser.find(".change-form button"), "Entry updated");
+    const resultUrl = await browser.currentUrl();
+    check(/[?&]changeresult=[0-9a-f]{32}(&|$)/.test(resultUrl), `the update did not lead to a result page: ${resultUrl}`);
+    const shown = await bodyText(browser);
+    check(shown.includes("Position") && shown.includes(title), `the result page does not show the new position:\n${shown}`);
+    const after = ldapEntry(`(cn=${person})`, "title", "modifyTimestamp");
+    checkEqual(after.title, [title], "title in the directory after the update");
+    checkEqual(occurrences(triggerLog(), title), 0, "the trigger data of this update holds no position");
+    const runs = occurrences(triggerLog(), "update\n");
+    checkEqual(runs, runsBefore + 1, "trigger script runs after the update");
+    await checkPage(browser, width, "update-result");
+
+    // Reload shows the result again and changes nothing.
+    const loadedAt = await browser.execute("return window.performance.timeOrigin;");
+    await browser.refresh();
+    await waitForLoad(browser, loadedAt, "Entry updated");
+    checkEqual(await browser.currentUrl(), resultUrl, "address after Reload");
+    checkEqual(ldapEntry(`(cn=${person})`, "title", "modifyTimestamp"), after, "the entry after Reload");
+    checkEqual(occurrences(triggerLog(), "update\n"), runs, "trigger script runs after Reload");
+
+    // Back leads to the form, without the password typed before.
+    await browser.back();
+    await browser.waitFor("the modify form again", async () => (await bodyText(browser)).includes("Save changes"));
+    checkEqual(await browser.execute("return document.querySelector('#updatepassword').value;"), "",
+        "the password input after Back");
+    checkEqual(occurrences(triggerLog(), "update\n"), runs, "trigger script runs after Back");
+    checkEqual(ldapEntry(`(cn=${person})`, "title", "modifyTimestamp"), after, "the entry after Back");
+    state.before = before;
+}
+
+async function addAndDelete(browser, width) {
+    const given = `Walker${width}`;
+    const cn = `${given} Html`;
+    checkEqual(ldapEntries(`(cn=${cn})`).length, 0, `entries named ${cn} before the addition`);
+    await browser.navigate(BASE);
+    const form = await browser.find("#add-phonebook-html5");
+    for (const [name, value] of [["givenname", given], ["surname", "Html"], ["phone", "+46 31 555 0999"],
+        ["mail", `walker${width}@example.com`], ["addpassword", ADMIN_PASSWORD]]) {
+        await (await form.find(`input[name="${name}"]`)).sendKeys(value);
+    }
+    await clickAndWait(browser, await form.find('input[type="submit"]'), "Entry added");
+    check(/[?&]changeresult=[0-9a-f]{32}/.test(await browser.currentUrl()), "the addition did not lead to a result page");
+    const added = ldapEntry(`(cn=${cn})`, "sn", "telephoneNumber", "ou");
+    checkEqual([added.sn, added.telephonenumber, added.ou], [["Html"], ["+46 31 555 0999"], ["Engineering"]],
+        "the added entry");
+    await checkPage(browser, width, "add-result");
+
+    await clickAndWait(browser, await linkByText(browser, "Go to the new entry"), "+46 31 555 0999");
+    await clickAndWait(browser, await linkByText(browser, "Delete", "main .actions"), "Delete the entry");
+    await checkPage(browser, width, "delete-confirmation");
+    await (await browser.find("#deletepassword")).sendKeys(ADMIN_PASSWORD);
+    await clickAndWait(browser, await browser.find(".change-form button"), "Entry deleted");
+    checkEqual(ldapEntries(`(cn=${cn})`).length, 0, `entries named ${cn} after the deletion`);
+    await checkPage(browser, width, "delete-result");
+    const loadedAt = await browser.execute("return window.performance.timeOrigin;");
+    await browser.refresh();
+    await waitForLoad(browser, loadedAt, "Entry deleted");
+}
+
+async function notFound(browser, width) {
+    await browser.navigate(`${BASE}cgi-bin/quorlex.cgi?quorlexdomain=${DOMAIN}&info=Nobody+Here`);
+    checkEqual(await heading(browser), ["No such entry"], "heading for an unknown entry");
+    await checkPage(browser, width, "not-found", 404);
+}
+
+// ------------------------------------------------------------------- main
+
+const steps = [
+    ["the start page offers the Html5 domain first", startPage],
+    ["search from the start page", searchFromStartPage],
+    ["page through every person", paging],
+    ["the information page and its links", informationPage],
+    ["the vCard and a missing one", vcard],
+    ["modify, Reload and Back", modify],
+    ["add and delete", addAndDelete],
+    ["an unknown entry", notFound],
+];
+
+async function keepEvidence(browser, name) {
+    for (const [suffix, content] of [
+        ["png", async () => Buffer.from(await browser.screenshot(), "base64")],
+        ["html", async () => `<!-- ${await browser.currentUrl()} -->\n${await browser.source()}`],
+    ]) {
+        try {
+            const path = join(OUT_DIR, `failure-${name}.${suffix}`);
+            writeFileSync(path, await content());
+            console.log(`# kept ${path}`);
+        } catch (error) {
+            console.log(`# no ${suffix}: ${error.message}`);
+        }
+    }
+}
+
+async function walk(width, counter) {
+    const browser = await startBrowser(width);
+    const state = {};
+    let failed = 0;
+    try {
+        for (const [title, step] of steps) {
+            const number = ++counter.n;
+            try {
+                await step(browser, width, state);
+                console.log(`ok ${number} - ${width} px: ${title}`);
+            } catch (error) {
+                failed++;
+                console.log(`not ok ${number} - ${width} px: ${title}\n# ${String(error.message).replaceAll("\n", "\n# ")}`);
+                await keepEvidence(browser, `html5-${width}-${step.name}`);
+                break;
+            }
+        }
+    } finally {
+        await browser.quit().catch((error) => console.log(`# closing the browser: ${error.message}`));
+    }
+    return failed;
+}
+
+async function main() {
+    const counter = { n: 0 };
+    let failed = 0;
+    for (const width of [390, 1280]) failed += await walk(width, counter);
+    const number = ++counter.n;
+    try {
+        const report = JSON.parse(markupErrors() || "{\"messages\":[]}");
+        const errors = report.messages.filter((m) => m.type === "error");
+        check(errors.length === 0, `the markup checker found ${errors.length} error(s):\n` +
+            errors.map((m) => `  ${m.url}:${m.lastLine}: ${m.message}`).join("\n"));
+        console.log(`ok ${number} - markup checker: ${pages.length} pages without errors`);
+    } catch (error) {
+        failed++;
+        console.log(`not ok ${number} - markup checker\n# ${String(error.message).replaceAll("\n", "\n# ")}`);
+    }
+    console.log(failed ? "FAILED" : `all ${counter.n} steps passed`);
+    process.exitCode = failed ? 1 : 0;
+}
+
+main().catch((error) => {
+    console.log(`not ok - the browser test could not run: ${error.stack ?? error}`);
+    process.exitCode = 1;
+});

@@ -1,0 +1,74 @@
+// The steps of the update and the addition that every page type takes,
+// whatever it writes about them. Each step writes its own messages on the
+// HTML page types only (and its diagnostics to standard error); on the
+// other page types it answers through its result alone, so that a page
+// type can tell the user in its own way.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/Records.h"
+#include "directory/Ldap.h"
+
+class Request;
+class ModificationList;
+class TriggerDataFile;
+
+namespace entry_update {
+
+// A field that the request names, with the value it asks for and, when the
+// modify form sent it, the value the form showed.
+struct SubmittedField {
+    const FieldDefinition* field;
+    std::string value;
+    std::optional<std::string> shown;
+
+    // A post without the shown value (an older or a hand-made form) changes
+    // every field it names.
+    bool changed() const { return !shown || value != *shown; }
+};
+
+// The bind identity and password of the update; nothing when the request
+// lacks a value that the domain asks for.
+std::optional<std::string> bindDn(const Request& request);
+std::optional<std::string> bindPassword(const Request& request);
+
+// Opens and locks the trigger data file and writes its heading line.
+bool openTriggerData(const Request& request, TriggerDataFile& file);
+
+// The modifiable fields that the request names, in field order.
+std::vector<SubmittedField> submittedFields(const Request& request);
+
+// A replace modification for every changed field.
+void buildReplacements(const std::vector<SubmittedField>& fields, ModificationList& list);
+
+// True when the form's shown values say that the user changed nothing.
+bool nothingChanged(const std::vector<SubmittedField>& fields);
+
+// Reads the changed entry again by its DN into the trigger data file.
+bool writeDataLines(const Request& request, LDAP* session, const std::string& entryDn, TriggerDataFile& file);
+
+// Runs the trigger script and waits for its end; false when it could not
+// be started.
+bool runTriggerScript(const Request& request, bool dataWritten);
+
+} // namespace entry_update
+
+namespace entry_addition {
+
+// The AddAttribute records that become attributes of the new entry.
+bool isAdded(const AddAttribute& record);
+
+// Gives the form's values to the AddAttribute records.
+void fillAddValues(Request& request);
+
+// The new entry's cn and DN by the domain's rules.
+std::string composeCn(const Request& request);
+std::string composeDn(const Request& request, const std::string& cn);
+
+// The composed cn, the object classes and every filled AddAttribute record.
+void buildAdditions(const Request& request, const std::string& cn, ModificationList& list);
+
+} // namespace entry_addition
