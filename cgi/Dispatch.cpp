@@ -40,12 +40,6 @@ bool isVersionOption(int argc, char** argv)
 
 void runActionKeys(Request& request)
 {
-    if (request.settings.getPageType() == "Html5") {
-        html5::serveRequest(html5::PageContext(request), [&request] {
-            sendVcard(request, *request.givenKey("vcard"));
-        });
-        return;
-    }
     bool handled = true;
     for (const ActionKey& action : kActionKeys) {
         if (const cgicc::FormEntry* entry = request.givenKey(action.key)) {
@@ -69,6 +63,10 @@ void runHandlers(Request& request)
     case PageStyle::HtmlMinimal:
     case PageStyle::WmlMinimal:
     case PageStyle::Unnamed: runActionKeys(request); break;
+    case PageStyle::Html5:
+        html5::serveRequest(html5::PageContext(request),
+                            [&request] { sendVcard(request, *request.givenKey("vcard")); });
+        break;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cgicc/HTMLClasses.h>
 
 #include "cgi/Request.h"
+#include "html5/Pages.h"
 #include "text/Markup.h"
 
 using std::endl;
@@ -174,6 +175,7 @@ void writePageHeader(const Request& request, const std::string& title, const std
         request.out << "Content-Type: text/plain" << endl << endl;
         request.out << "No PageType specified in Quorlex configuration file!" << endl;
         break;
+    case PageStyle::Html5: break; // its pages are whole documents (html5/Document.h)
     }
 }
 
@@ -183,7 +185,8 @@ void writePageFooter(const Request& request)
     case PageStyle::HtmlExtra:
     case PageStyle::HtmlMinimal: request.out << cgicc::body() << cgicc::html(); break;
     case PageStyle::WmlMinimal: request.out << "</card>" << endl << "</wml>" << endl; break;
-    case PageStyle::Unnamed: break;
+    case PageStyle::Unnamed:
+    case PageStyle::Html5: break;
     }
 }
 
@@ -203,5 +206,6 @@ void writeErrorPage(const Request& request, const std::string& message)
         request.out << "Quorlex configuration ERROR!" << endl;
         request.out << "Message: " << withoutReferences(withoutTags(message)) << endl;
         break;
+    case PageStyle::Html5: html5::configurationErrorPage(request, withoutReferences(withoutTags(message))); break;
     }
 }

@@ -12,6 +12,7 @@ const NamedStyle kPageTypes[] = {
     {"HtmlExtra", PageStyle::HtmlExtra},
     {"HtmlMinimal", PageStyle::HtmlMinimal},
     {"WmlMinimal", PageStyle::WmlMinimal},
+    {"Html5", PageStyle::Html5},
 };
 
 } // namespace

@@ -9,6 +9,7 @@ enum class PageStyle {
     HtmlExtra,   // full HTML pages
     HtmlMinimal, // minimal HTML pages
     WmlMinimal,  // WML decks for WAP phones
+    Html5,       // HTML5 pages for today's browsers and phones (html5/)
     Unnamed,     // any other PageType text: a plain-text notice, no page
 };
 

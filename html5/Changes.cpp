@@ -166,7 +166,9 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     if (!entry_update::nothingChanged(fields)) {
         ModificationList replacements;
         entry_update::buildReplacements(fields, replacements);
-        const int result = ldap_modify_s(session.handle(), entryDn.c_str(), replacements.get());
+        const int result = session.change([&](LDAP* handle, int* messageId) {
+            return ldap_modify_ext(handle, entryDn.c_str(), replacements.get(), nullptr, nullptr, messageId);
+        });
         if (result != LDAP_SUCCESS) {
             ldap_perror(session.handle(), "ldap_modify_s");
             refuse(context, title, refusalOf(result, "change this entry"), again);
@@ -218,7 +220,9 @@ void additionAnswer(const PageContext& context)
     const std::string dn = entry_addition::composeDn(request, cn);
     ModificationList additions;
     entry_addition::buildAdditions(request, cn, additions);
-    const int result = ldap_add_s(session.handle(), dn.c_str(), additions.get());
+    const int result = session.change([&](LDAP* handle, int* messageId) {
+        return ldap_add_ext(handle, dn.c_str(), additions.get(), nullptr, nullptr, messageId);
+    });
     if (result != LDAP_SUCCESS) {
         ldap_perror(session.handle(), "ldap_add_s");
         Refusal refusal = refusalOf(result, "add entries");
@@ -263,7 +267,9 @@ void deletionAnswer(const PageContext& context, const std::string& dn)
     if (!openSession(context, session, title, request.settings.getBindDnC(), *password, again, "delete entries")) {
         return;
     }
-    const int result = ldap_delete_s(session.handle(), dn.c_str());
+    const int result = session.change([&](LDAP* handle, int* messageId) {
+        return ldap_delete_ext(handle, dn.c_str(), nullptr, nullptr, messageId);
+    });
     if (result != LDAP_SUCCESS) {
         ldap_perror(session.handle(), "ldap_delete_s");
         refuse(context, title, refusalOf(result, "delete this entry"), again);

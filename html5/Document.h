@@ -14,7 +14,14 @@ class DomainSettings;
 namespace html5 {
 
 // The statuses the page type answers with.
-enum class Status { Ok = 200, BadRequest = 400, Forbidden = 403, NotFound = 404, BadGateway = 502 };
+enum class Status {
+    Ok = 200,
+    BadRequest = 400,
+    Forbidden = 403,
+    NotFound = 404,
+    InternalError = 500,
+    BadGateway = 502,
+};
 
 const char* reasonPhrase(Status status);
 

@@ -498,4 +498,12 @@ void writeChangeResult(const PageContext& context, Document& page, const ChangeR
 
 } // namespace
 
+void configurationErrorPage(const Request& request, const std::string& message)
+{
+    Document page(request.settings, request.domain, "Configuration error");
+    problem(page, Status::InternalError, "Configuration error",
+            "The configuration of this directory cannot be read: " + markup::text(message));
+    page.send(request.out);
+}
+
 } // namespace html5

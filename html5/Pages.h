@@ -40,6 +40,10 @@ void changeResultPage(const PageContext& context, const std::string& token);
 // The result page of a change whose record could not be kept, as the
 // change's own answer.
 void changeResultPage(const PageContext& context, const ChangeRecord& record);
+// A configuration that cannot be read to its end (the message as plain
+// text): 500, as for any fault of the server's own.
+void configurationErrorPage(const Request& request, const std::string& message);
+
 // A request without a known action key.
 void noActionPage(const PageContext& context);
 

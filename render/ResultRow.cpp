@@ -23,7 +23,8 @@ void openCell(const Request& request, PageStyle page)
     case PageStyle::HtmlExtra: request.out << "<td>"; break;
     case PageStyle::HtmlMinimal: request.out << cgicc::br(); break;
     case PageStyle::WmlMinimal: request.out << "<p>"; break;
-    case PageStyle::Unnamed: break;
+    case PageStyle::Unnamed:
+    case PageStyle::Html5: break; // html5/ writes its own result rows
     }
 }
 

@@ -177,3 +177,22 @@ TEST(Html5Pages, RequestAndDirectoryValuesAreEscaped)
 
 } // namespace
 } // namespace quorlex::test
+
+namespace quorlex::test {
+namespace {
+
+TEST(Html5Pages, AConfigurationThatCannotBeReadGivesItsOwnPage)
+{
+    Config config;
+    config.setting("PageType:Html5").append("version:9.99\n");
+    const CgiResult result = get("info=John+Smith&quorlexdomain=test", config);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_IN_ORDER(result.headers(), {"Status: 500 Internal Server Error\nContent-Type: text/html; charset=UTF-8"});
+    EXPECT_IN_ORDER(result.body(), {"<!DOCTYPE html>", "<h1>Configuration error</h1>",
+                                    "Configuration file version does not match the version of the CGI software.\n"
+                                    "       Program Version: 1.10"});
+    EXPECT_TRUE(lacks(result.body(), "<BR>"));
+}
+
+} // namespace
+} // namespace quorlex::test
