@@ -163,6 +163,24 @@ std::string pager(const PageContext& context, const std::string& option, const s
     return nav + "</nav>\n";
 }
 
+// The entries whose key is the request's; nothing after sending the page
+// that says why there are none (404) or why the directory could not say
+// (502).
+std::optional<Listing> lookUp(const PageContext& context, Document& page, const std::string& key, RenderMode mode)
+{
+    Listing listing = searchDirectory(context.request, keyFilter(key), mode);
+    if (listing.outcome != Outcome::Found) {
+        directoryProblem(context, page, listing);
+    } else if (listing.entries.empty()) {
+        problem(page, Status::NotFound, "No such entry", "The directory holds no entry named " + quoted(key) + ".");
+        page << wayBack(context.settings);
+    } else {
+        return listing;
+    }
+    page.send(context.out);
+    return std::nullopt;
+}
+
 } // namespace
 
 void searchPage(const PageContext& context, const std::string& searchText)
@@ -229,18 +247,11 @@ void informationPage(const PageContext& context, const std::string& key)
 {
     const DomainSettings& s = context.settings;
     Document page = newPage(context, "Entry");
-    const Listing listing = searchDirectory(context.request, keyFilter(key), RenderMode::FullInfo);
-    if (listing.outcome != Outcome::Found) {
-        directoryProblem(context, page, listing);
-        page.send(context.out);
+    const std::optional<Listing> found = lookUp(context, page, key, RenderMode::FullInfo);
+    if (!found) {
         return;
     }
-    if (listing.entries.empty()) {
-        problem(page, Status::NotFound, "No such entry", "The directory holds no entry named " + quoted(key) + ".");
-        page << wayBack(s);
-        page.send(context.out);
-        return;
-    }
+    const Listing& listing = *found;
     notices(page, listing);
     const bool several = listing.entries.size() > 1;
     page.heading(several ? "Entries named " + quoted(key) : entryName(context.request, listing.entries[0].entry, RenderMode::FullInfo));
@@ -390,18 +401,11 @@ void modifyFormPage(const PageContext& context, const std::string& key)
         page.send(context.out);
         return;
     }
-    const Listing listing = searchDirectory(context.request, keyFilter(key), RenderMode::ModifyForm);
-    if (listing.outcome != Outcome::Found) {
-        directoryProblem(context, page, listing);
-        page.send(context.out);
+    const std::optional<Listing> found = lookUp(context, page, key, RenderMode::ModifyForm);
+    if (!found) {
         return;
     }
-    if (listing.entries.empty()) {
-        problem(page, Status::NotFound, "No such entry", "The directory holds no entry named " + quoted(key) + ".");
-        page << wayBack(s);
-        page.send(context.out);
-        return;
-    }
+    const Listing& listing = *found;
     const ListedEntry& listed = listing.entries[0];
     page.heading("Modify " + entryName(context.request, listed.entry, RenderMode::FullInfo));
     page << modifyForm(context, listed) << entryLink(context, key, "Back to the entry");

@@ -11,6 +11,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { CheckFailed, check, checkEqual, ldapEntries as directoryEntries, ldapEntry as directoryEntry } from "./checks.mjs";
 import { Session } from "./webdriver.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -31,40 +32,8 @@ const VNU_JAR = join(CHECKERS, "vnu-jar", "build", "dist", "vnu.jar");
 const AXE_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"];
 const PAGES_DIR = join(OUT_DIR, "html5-pages");
 
-class CheckFailed extends Error {}
-
-function check(condition, message) {
-    if (!condition) throw new CheckFailed(message);
-}
-
-function checkEqual(actual, expected, what) {
-    const a = JSON.stringify(actual);
-    const e = JSON.stringify(expected);
-    check(a === e, `${what}:\n  expected ${e}\n  actual   ${a}`);
-}
-
-// ---------------------------------------------------------------- directory
-
-function ldapEntries(filter, ...attributes) {
-    const output = execFileSync("ldapsearch", ["-x", "-LLL", "-o", "ldif-wrap=no", "-H", LDAP_URI,
-        "-b", "dc=example,dc=com", filter, ...attributes], { env: { ...process.env, LDAPNOINIT: "1" } }).toString();
-    return output.split("\n\n").filter((block) => block.trim()).map((block) => {
-        const entry = {};
-        for (const line of block.split("\n")) {
-            const match = /^([^:]+)(::?) ?(.*)$/.exec(line);
-            if (!match) continue;
-            const value = match[2] === "::" ? Buffer.from(match[3], "base64").toString("utf8") : match[3];
-            (entry[match[1].toLowerCase()] ??= []).push(value);
-        }
-        return entry;
-    });
-}
-
-function ldapEntry(filter, ...attributes) {
-    const entries = ldapEntries(filter, ...attributes);
-    checkEqual(entries.length, 1, `number of directory entries for ${filter}`);
-    return entries[0];
-}
+const ldapEntries = (filter, ...attributes) => directoryEntries(LDAP_URI, filter, ...attributes);
+const ldapEntry = (filter, ...attributes) => directoryEntry(LDAP_URI, filter, ...attributes);
 
 function triggerLog() {
     const path = join(STATE_DIR, "trigger.log");
