@@ -151,7 +151,7 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     TriggerDataFile data;
     if (trigger && !entry_update::openTriggerData(request, data)) {
         refuse(context, title,
-               {Status::BadGateway, "The update cannot be recorded",
+               {Status::InternalError, "The update cannot be recorded",
                 "The update script's data file cannot be written, so nothing was changed. The error log of the "
                 "web server says why."},
                again);

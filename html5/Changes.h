@@ -6,7 +6,8 @@
 // changes nothing and answers at once with the page that says why: 400 for
 // a request that lacks what the change needs or that the directory finds
 // malformed, 403 for a refused password or right, 404 for an entry that is
-// gone, 502 for a directory that cannot be reached.
+// gone, 502 for a directory that cannot be reached, 500 for a fault of the
+// server's own (a trigger data file that cannot be written).
 #pragma once
 
 #include <string>
