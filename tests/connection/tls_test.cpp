@@ -125,6 +125,28 @@ TEST(Tls, CertificateFromAnotherCaIsRefusedWithAClearPage)
     }
 }
 
+// The certificate check is the domain's to choose: "never" accepts the
+// certificate that the other CA cannot verify, "hard" with the right CA
+// still connects.
+TEST(Tls, RequireCertSettingAppliesToTheDomainsSessions)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"LdapTLSRequireCert:never", Certificates::shared().otherCaFile()},
+        {"LdapTLSRequireCert:hard", Certificates::shared().caFile()},
+    };
+    for (const auto& [setting, caFile] : cases) {
+        SCOPED_TRACE(setting);
+        for (const Transport& transport : transports()) {
+            SCOPED_TRACE(transport.name);
+            Config config = tlsConfig(transport, caFile);
+            config.setting(setting);
+            const CgiResult result = search("name", "John Smith", config);
+            ASSERT_TRUE(result.exitedWith(0)) << result;
+            EXPECT_EQ(listedKeys(result.out), std::vector<std::string>{"John Smith"});
+        }
+    }
+}
+
 TEST(Tls, UnreadableCaFileIsReportedBeforeAnyConnection)
 {
     const CgiResult result = search("surname", "Smith", tlsConfig(transports()[0], "/nonexistent/ca.pem"));

@@ -86,6 +86,13 @@ Slapd::~Slapd() {
 std::string Slapd::uri() const { return "ldap://127.0.0.1:" + std::to_string(port_); }
 std::string Slapd::tlsUri() const { return "ldaps://127.0.0.1:" + std::to_string(tlsPort_); }
 
+std::string Slapd::ldapiUri() const {
+    std::string encoded;
+    for (char c : state_ + "/ldapi")
+        encoded += c == '/' ? std::string("%2F") : std::string(1, c);
+    return "ldapi://" + encoded;
+}
+
 ::testing::AssertionResult Slapd::configure(const SlapdSetup& setup) {
     const std::string source = QUORLEX_TEST_DIRECTORY_SOURCE;
     const std::string moduleDir = environmentOr("LDAP_MODULE_DIR", "/usr/lib/ldap");
@@ -103,6 +110,7 @@ std::string Slapd::tlsUri() const { return "ldaps://127.0.0.1:" + std::to_string
     text += "\n" + setup.databaseLines;
     std::ofstream(state_ + "/slapd.conf") << text;
     ldaps_ = setup.ldaps;
+    ldapi_ = setup.ldapi;
 
     run({"/bin/rm", "-rf", state_ + "/db"});
     run({"/bin/mkdir", "-p", state_ + "/db"});
@@ -125,7 +133,7 @@ std::string Slapd::tlsUri() const { return "ldaps://127.0.0.1:" + std::to_string
         return ::testing::AssertionSuccess();
     const std::string logPath = state_ + "/slapd.log";
     const std::string program = environmentOr("SLAPD", "/usr/sbin/slapd");
-    const std::string listeners = uri() + (ldaps_ ? " " + tlsUri() : "");
+    const std::string listeners = uri() + (ldaps_ ? " " + tlsUri() : "") + (ldapi_ ? " " + ldapiUri() : "");
     const std::string conf = state_ + "/slapd.conf";
     const pid_t parent = getpid();
     const pid_t pid = fork();

@@ -36,6 +36,8 @@ struct SlapdSetup {
     bool load = true;
     // Listen on ldaps:// too (on tlsPort()).
     bool ldaps = false;
+    // Listen on a local socket too (ldapiUri()).
+    bool ldapi = false;
 };
 
 class Slapd {
@@ -57,6 +59,7 @@ public:
     int tlsPort() const { return tlsPort_; }
     std::string uri() const;    // ldap://127.0.0.1:PORT
     std::string tlsUri() const; // ldaps://127.0.0.1:TLSPORT
+    std::string ldapiUri() const; // ldapi:// and the socket's path, URL-encoded
     // The ldap-utils tools and the test configuration against uri().
     const Directory& directory() const { return *directory_; }
     const std::string& stateDir() const { return state_; }
@@ -69,6 +72,7 @@ private:
     int port_ = 0;
     int tlsPort_ = 0;
     bool ldaps_ = false;
+    bool ldapi_ = false;
     pid_t pid_ = -1;
     std::string earlierLogs_;
     std::unique_ptr<Directory> directory_;
