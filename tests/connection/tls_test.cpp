@@ -3,7 +3,9 @@
 // modify, a certificate from another CA refused, StartTLS required from a
 // server without TLS refused before the bind password is sent.
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,29 @@ std::string refusedPage(const std::string& server, const std::string& reason)
            "\n</body></html>";
 }
 
+// The binds that the server logged on connections it accepted within log
+// (a part of its log): lines of earlier connections may still arrive.
+std::size_t bindsOnNewConnections(const std::string& log)
+{
+    std::vector<std::string> accepted;
+    std::size_t binds = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("conn=");
+        if (at == std::string::npos) {
+            continue;
+        }
+        const std::string connection = line.substr(at, line.find(' ', at) - at);
+        if (line.find(" ACCEPT from ") != std::string::npos) {
+            accepted.push_back(connection);
+        } else if (line.find(" BIND ") != std::string::npos &&
+                   std::find(accepted.begin(), accepted.end(), connection) != accepted.end()) {
+            ++binds;
+        }
+    }
+    return binds;
+}
+
 const char* const kUntrusted = "the server's certificate must be signed by a CA that this site trusts.";
 
 TEST(Tls, CertificateFromAnotherCaIsRefusedWithAClearPage)
@@ -121,7 +146,9 @@ TEST(Tls, CertificateFromAnotherCaIsRefusedWithAClearPage)
         EXPECT_IN_ORDER(result.out, {"<h1>Results from database search:</h1>\n" + refusedPage(transport.uri, reason)});
         EXPECT_IN_ORDER(result.err, {transport.startTls ? "ldap_start_tls: Connect error (-11)\n"
                                                         : "ldap_connect: Can't contact LDAP server (-1)\n"});
-        EXPECT_TRUE(lacks(tlsServer().log().substr(logBefore), "BIND"));
+        const std::string log = tlsServer().log().substr(logBefore);
+        EXPECT_IN_ORDER(log, {" ACCEPT from "});
+        EXPECT_EQ(0u, bindsOnNewConnections(log)) << log;
     }
 }
 

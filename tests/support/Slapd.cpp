@@ -1,5 +1,6 @@
 #include "Slapd.h"
 
+#include "Ports.h"
 #include "Process.h"
 
 #include <arpa/inet.h>
@@ -51,18 +52,6 @@ bool exited(pid_t pid) {
 }
 
 } // namespace
-
-int freePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 Slapd::Slapd(const std::string& name) : name_(name) {
     std::string pattern = environmentOr("TMPDIR", "/tmp") + "/quorlex-slapd-" + name + "-XXXXXX";

@@ -17,6 +17,7 @@
 #define QUORLEX_TESTS_SUPPORT_SLAPD_H
 
 #include "Directory.h"
+#include "Ports.h"
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
@@ -77,9 +78,6 @@ private:
     std::string earlierLogs_;
     std::unique_ptr<Directory> directory_;
 };
-
-// A free port of 127.0.0.1, taken from the kernel and released again.
-int freePort();
 
 } // namespace quorlex::test
 

@@ -1,7 +1,7 @@
 #include "WebServer.h"
 
 #include "CgiRun.h"
-#include "Slapd.h"
+#include "Ports.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -18,7 +18,7 @@
 
 #include "CgiRun.h"
 #include "Directory.h"
-#include "Slapd.h"
+#include "Ports.h"
 
 namespace quorlex::test {
 
@@ -36,8 +36,7 @@ inline std::string formBody(const Fields& fields)
 
 inline CgiResult postForm(const Fields& fields, const std::string& config) { return post(formBody(fields), config); }
 
-// A port of 127.0.0.1 on which nothing listens (taken from the kernel and
-// released again).
+// A port of 127.0.0.1 on which nothing listens.
 inline int closedPort() { return freePort(); }
 
 // Deletes an entry that the program under test may have added, when the
