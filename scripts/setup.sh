@@ -8,7 +8,7 @@ packages=(
   g++ cmake make
   libldap-dev libsasl2-dev libcgicc-dev libgtest-dev
   libicu-dev pkg-config
-  slapd ldap-utils
+  slapd ldap-utils gnutls-bin
   lighttpd apache2
   chromium chromium-driver
   libxml2-utils
