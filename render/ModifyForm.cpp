@@ -120,9 +120,13 @@ private:
     std::string prefix;
 };
 
+// The value is escaped for the deck already (or a variable reference); the
+// name, an attribute name from the configuration, is escaped here so that
+// no spelling of it can break the deck.
 void writePostfield(const Request& request, const std::string& name, const std::string& value)
 {
-    request.out << "<postfield name=\"" << name << "\" value=\"" << value << "\"/>" << endl;
+    request.out << "<postfield name=\"" << markup::attr(name, markup::Dialect::Wml) << "\" value=\"" << value
+                << "\"/>" << endl;
 }
 
 void writeCardInput(const Request& request, const std::string& label, const std::string& variable,

@@ -51,6 +51,11 @@ TEST(WmlDecks, DirectoryValuesAreWrittenForXmlAndWml)
         get(form({{"quorlexdomain", Config::domain}, {"createupdateform", cn}}), deckConfig()).body(),
         get(form({{"quorlexdomain", Config::domain}, {"createdeleteform", person.dn()}}), deckConfig()).body(),
     };
+    // A field whose attribute name no directory would take still gives a
+    // card that parses (CgiRun checks it).
+    const CgiResult odd = get(form({{"quorlexdomain", Config::domain}, {"createupdateform", cn}}),
+                              Config(deckConfig()).field("field:o$d&\"<:F:F:Odd:odd:T:T:T:20:0::F"));
+    EXPECT_IN_ORDER(odd.body(), {"<postfield name=\"o$$d&amp;&quot;&lt;\" value=\"$(q"});
     for (const std::string& deck : decks) {
         SCOPED_TRACE(deck);
         EXPECT_IN_ORDER(deck, {"<wml>", "Deck $$1 ", "</wml>"});
