@@ -146,6 +146,7 @@ bool ConfigCheck::run()
     std::string raw;
     ConfigLine line;
     bool inSection = false;
+    bool sawStart = false;
     while (scanner.next(raw, line)) {
         if (raw.back() == '\r' && (!only_ || current_ != nullptr || line.key == "START")) {
             if (carriageReturns_++ == 0) {
@@ -165,6 +166,7 @@ bool ConfigCheck::run()
             }
         } else if (line.key == "START") {
             inSection = true;
+            sawStart = true;
             startSection(line, control);
         } else if (!inSection) {
             if (only_) {
@@ -178,6 +180,14 @@ bool ConfigCheck::run()
         } else if (current_ != nullptr) {
             checkLine(raw, line);
         }
+    }
+    // A path that names a directory opens but cannot be read.
+    if (file.bad()) {
+        findings_.error(0, std::string("cannot be read: ") + std::strerror(EISDIR));
+        return false;
+    }
+    if (!sawStart && !only_) {
+        findings_.error(0, "no START line: the file defines no domain, and every request fails");
     }
     if (carriageReturns_ != 0) {
         std::string message = "line ends with a carriage return, which becomes part of its last value";

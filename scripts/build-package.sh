@@ -51,7 +51,7 @@ changes=$work/quorlex_${version}_${arch}.changes
 [ -f "$deb" ] || { echo "build-package.sh: no $deb after the build" >&2; exit 1; }
 
 # Errors fail the build; warnings and the rest are shown for the record.
-if ! lintian --fail-on error --no-tag-display-limit "$changes" >"$work/lintian.log" 2>&1; then
+if ! lintian --fail-on error --tag-display-limit 0 "$changes" >"$work/lintian.log" 2>&1; then
     cat "$work/lintian.log"
     echo "build-package.sh: lintian reports errors" >&2
     exit 1

@@ -254,6 +254,12 @@ TEST(Checker, TheFileComesFromTheArgumentOrQuorlexConf)
     const CheckRun missing = runChecker({"/nonexistent/quorlex.conf"}, "");
     EXPECT_EQ(missing.out, "/nonexistent/quorlex.conf: error: cannot be read: No such file or directory\n");
     EXPECT_EQ(missing.status, 2);
+    const CheckRun directory = runChecker({"/tmp"}, "");
+    EXPECT_EQ(directory.out, "/tmp: error: cannot be read: Is a directory\n");
+    EXPECT_EQ(directory.status, 2);
+    const CheckRun empty = checkText("program:quorlex\nversion:1.10\n");
+    EXPECT_EQ(empty.out, "FILE: error: no START line: the file defines no domain, and every request fails\n");
+    EXPECT_EQ(empty.status, 2);
 }
 
 TEST(Checker, CommandLineMistakesGiveTheUsage)
