@@ -70,7 +70,8 @@ TEST(Package, PagesSampleAndSnippetsAreInTheirPlaces)
 {
     for (const char* file : {"/usr/share/man/man8/quorlex.cgi.8.gz", "/usr/share/man/man8/quorlex-check.8.gz",
                              "/usr/share/man/man5/quorlex.conf.5.gz", "/usr/share/doc/quorlex/examples/quorlex.conf",
-                             "/usr/share/doc/quorlex/examples/index.html", "/usr/share/doc/quorlex/copyright",
+                             "/usr/share/doc/quorlex/examples/index.html", "/usr/share/doc/quorlex/examples/quorlex.css",
+                             "/usr/share/doc/quorlex/copyright",
                              "/etc/apache2/conf-available/quorlex.conf",
                              "/etc/lighttpd/conf-available/50-quorlex.conf"}) {
         struct stat status {};
