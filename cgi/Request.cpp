@@ -96,10 +96,18 @@ const std::vector<cgicc::FormEntry>& Request::formEntries() const
     return form ? form->getElements() : kNoEntries;
 }
 
+const std::string& Request::serverUrl() const
+{
+    if (serverUrlText.empty()) {
+        serverUrlText = ServerUrl(settings).build();
+    }
+    return serverUrlText;
+}
+
 const std::string& Request::scriptAddress() const
 {
     if (scriptAddressText.empty()) {
-        scriptAddressText = ServerUrl(settings).build() + "/" + settings.getCgiBinPath() + "quorlex.cgi?";
+        scriptAddressText = serverUrl() + "/" + settings.getCgiBinPath() + "quorlex.cgi?";
     }
     return scriptAddressText;
 }

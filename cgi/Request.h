@@ -43,9 +43,13 @@ public:
 
     const MapSettings& map() const { return settings.map(); }
 
+    // The web server's base URL (ServerUrl). Built once per request
+    // (building it looks the port up in the services database), after the
+    // settings are read.
+    const std::string& serverUrl() const;
+
     // The base URL, "/", CgiBinPath and "quorlex.cgi?": the start of every
-    // link back to the program. Built once per request (building it looks
-    // the port up in the services database), after the settings are read.
+    // link back to the program.
     const std::string& scriptAddress() const;
 
     // The page style: either HTML style, full HTML pages, minimal HTML
@@ -73,6 +77,7 @@ public:
 
 private:
     std::optional<cgicc::Cgicc> form;
+    mutable std::string serverUrlText;
     mutable std::string scriptAddressText;
 };
 

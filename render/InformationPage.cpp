@@ -9,7 +9,6 @@
 #include "search/Listing.h"
 #include "cgi/Handlers.h"
 #include "cgi/PageFrame.h"
-#include "cgi/ServerUrl.h"
 #include "text/Markup.h"
 #include "render/AttributeLinks.h"
 #include "render/OutputPasses.h"
@@ -77,7 +76,7 @@ void writeReturnLink(const Request& request)
     if (returnLink.empty() || !request.htmlPage()) {
         return;
     }
-    request.out << cgicc::br() << "<a href=\"" << markup::attr(ServerUrl(request.settings).build()) << "/" << returnLink
+    request.out << cgicc::br() << "<a href=\"" << markup::attr(request.serverUrl()) << "/" << returnLink
                 << "\">Return</A>" << cgicc::br();
 }
 

@@ -9,7 +9,6 @@
 #include "search/Listing.h"
 #include "cgi/Handlers.h"
 #include "cgi/PageFrame.h"
-#include "cgi/ServerUrl.h"
 #include "text/Markup.h"
 #include "search/SearchFilter.h"
 
@@ -28,13 +27,13 @@ std::string requestFilter(const Request& request, const std::string& searchText)
                              searchText);
 }
 
-void writeReturnLink(const Request& request, const std::string& baseUrl)
+void writeReturnLink(const Request& request)
 {
     const std::string& returnLink = request.settings.getUrlReturnLink();
     if (returnLink.empty() || !request.htmlPage()) {
         return;
     }
-    request.out << cgicc::br() << "<a href=\"" << markup::attr(baseUrl) << "/" << returnLink << "\">Return</a>"
+    request.out << cgicc::br() << "<a href=\"" << markup::attr(request.serverUrl()) << "/" << returnLink << "\">Return</a>"
                 << cgicc::br();
 }
 
@@ -42,7 +41,6 @@ void writeReturnLink(const Request& request, const std::string& baseUrl)
 
 void searchEntries(Request& request, const cgicc::FormEntry& searchfor)
 {
-    const std::string baseUrl = ServerUrl(request.settings).build();
     writePageHeader(request, "Results from database search.", "results");
     if (request.extraPage()) {
         request.out << cgicc::h1("Results from database search:") << endl;
@@ -53,6 +51,6 @@ void searchEntries(Request& request, const cgicc::FormEntry& searchfor)
     } else {
         listEntries(request, request.settings.getLdapServer(), RenderMode::ResultRow, filter);
     }
-    writeReturnLink(request, baseUrl);
+    writeReturnLink(request);
     writePageFooter(request);
 }

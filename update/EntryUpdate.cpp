@@ -14,7 +14,6 @@
 #include "cgi/PageFrame.h"
 #include "cgi/Handlers.h"
 #include "text/Markup.h"
-#include "cgi/ServerUrl.h"
 #include "render/EntryValues.h"
 #include "render/ModifyFormKeys.h"
 #include "directory/DirectorySession.h"
@@ -298,7 +297,7 @@ void writeReturnLink(const Request& request)
 {
     request.out << cgicc::p() << cgicc::hr() << cgicc::p() << endl;
     if (!request.settings.getUrlReturnLink().empty()) {
-        request.out << cgicc::br() << "<a href=\"" << markup::attr(ServerUrl(request.settings).build()) << "/"
+        request.out << cgicc::br() << "<a href=\"" << markup::attr(request.serverUrl()) << "/"
                     << request.settings.getUrlReturnLink() << "\">Return</a>" << cgicc::br();
     }
 }

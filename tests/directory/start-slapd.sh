@@ -119,7 +119,7 @@ try_port() {
     "$slapd" -d stats -h "$uri" -f "$state/slapd.conf" </dev/null >"$log" 2>&1 &
     pid=$!
     for ((i = 0; i < start_timeout_tenths; i++)); do
-        if grep -q "Address already in use" "$log"; then
+        if grep -qs "Address already in use" "$log"; then
             kill -KILL "$pid" 2>/dev/null
             wait "$pid" 2>/dev/null
             return 2
@@ -129,7 +129,7 @@ try_port() {
             wait "$pid" 2>/dev/null
             return 1
         fi
-        if grep -q "slapd starting" "$log" && answers "$uri"; then
+        if grep -qs "slapd starting" "$log" && answers "$uri"; then
             printf '%s\n' "$pid" >"$state/slapd.pid"
             printf '%s\n' "$port" >"$state/port"
             printf '%s\n' "$uri" >"$state/uri"
