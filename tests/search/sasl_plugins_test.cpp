@@ -1,10 +1,12 @@
 // The program binds with simple authentication only, so it must neither
 // need nor load the SASL mechanism plugins that the directory client
-// library would otherwise load at its first handle.
+// library would otherwise load at its first handle, and passing them over
+// must leave no note in the system log.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,12 +70,19 @@ TEST(SaslPlugins, SimpleConfigurationBindNeedsNoPlugin)
     CgiRequest request;
     request.query = query;
     request.config = config.text();
+    // What would reach the system log comes out on standard error. The
+    // sanitizer runtime must not insist on being the first library.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    request.environment = {{"LD_PRELOAD", SYSLOG_CAPTURE},
+                           {"ASAN_OPTIONS", std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") +
+                                                ":verify_asan_link_order=0"}};
     const CgiResult expected = runCgi(request);
     ASSERT_TRUE(expected.exitedWith(0)) << expected;
     ASSERT_EQ(listedKeys(expected.out), (std::vector<std::string>{"Anna Smithson", "Bob Smithers", "John Smith"}));
+    EXPECT_EQ(expected.err, "");
 
-    // The library takes its plugin directory from SASL_PATH unless the
-    // program names one itself.
+    // The library takes its plugin directory from SASL_PATH; whatever that
+    // holds, the program passes it over.
     PluginDirectories directories;
     const struct {
         const char* name;
