@@ -5,6 +5,7 @@
 #include "cgi/Request.h"
 #include "config/DomainSettings.h"
 #include "search/Collation.h"
+#include "search/Listing.h"
 #include "directory/DirectorySession.h"
 
 namespace html5 {
@@ -46,9 +47,13 @@ Listing searchDirectory(const Request& request, const std::string& filter, Rende
         listing.ldapResult = bound;
         return listing;
     }
+    // A result list asks only for what its rows read, as the other page
+    // types' lists do.
+    std::vector<std::string> attributes = attributesRead(request, mode);
+    std::vector<char*> attributeList = requestList(attributes);
     LDAPMessage* raw = nullptr;
     const int result = ldap_search_s(session.handle(), settings.getSearchBase().c_str(), LDAP_SCOPE_SUBTREE,
-                                     filter.c_str(), nullptr, 0, &raw);
+                                     filter.c_str(), attributeList.empty() ? nullptr : attributeList.data(), 0, &raw);
     const SearchResponse response(raw);
     listing.ldapResult = result;
     listing.sizeLimited = result == LDAP_SIZELIMIT_EXCEEDED;

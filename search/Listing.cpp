@@ -59,51 +59,6 @@ void addName(std::vector<std::string>& names, const std::string& name)
     names.push_back(name);
 }
 
-// The attributes a result list reads from its entries: those of the fields
-// its rows collect, the address parts of the map link and the sort
-// attribute. Empty, which asks for every attribute, where more may count:
-// while IgnoreType is set (any attribute may hold that value), for the
-// pages of one entry, and while a field names an operational attribute.
-std::vector<std::string> attributesRead(const Request& request, RenderMode mode)
-{
-    std::vector<std::string> names;
-    if (mode != RenderMode::ResultRow || !request.settings.getIgnoreType().empty()) {
-        return names;
-    }
-    for (int j = 0; j < request.settings.getFieldCount(); ++j) {
-        const FieldDefinition& field = request.settings.field(j);
-        if (collectsField(field, mode)) {
-            if (isOperational(field.attribute)) {
-                return {};
-            }
-            addName(names, field.attribute);
-        }
-    }
-    if (request.settings.getDisplayMapURL()) {
-        const MapSettings& map = request.settings.map();
-        for (const std::string* part : {&map.countryAttribute, &map.postalCodeAttribute, &map.stateAttribute,
-                                        &map.cityAttribute, &map.streetAttribute}) {
-            addName(names, *part);
-        }
-    }
-    addName(names, request.settings.getSortResultsBy());
-    return names;
-}
-
-// The attribute list of a search request for the names; null (every
-// attribute) for none. Points into names.
-std::vector<char*> requestList(std::vector<std::string>& names)
-{
-    std::vector<char*> list;
-    for (std::string& name : names) {
-        list.push_back(name.data());
-    }
-    if (!list.empty()) {
-        list.push_back(nullptr);
-    }
-    return list;
-}
-
 const char* searchBindDn(const Request& request)
 {
     return request.settings.getReadPassword() ? request.settings.getReadBindDn().c_str() : nullptr;
@@ -210,6 +165,44 @@ void writeTail(const Request& request, int matches, const std::string& filter)
 }
 
 } // namespace
+
+std::vector<std::string> attributesRead(const Request& request, RenderMode mode)
+{
+    std::vector<std::string> names;
+    if (mode != RenderMode::ResultRow || !request.settings.getIgnoreType().empty()) {
+        return names;
+    }
+    for (int j = 0; j < request.settings.getFieldCount(); ++j) {
+        const FieldDefinition& field = request.settings.field(j);
+        if (collectsField(field, mode)) {
+            if (isOperational(field.attribute)) {
+                return {};
+            }
+            addName(names, field.attribute);
+        }
+    }
+    if (request.settings.getDisplayMapURL()) {
+        const MapSettings& map = request.settings.map();
+        for (const std::string* part : {&map.countryAttribute, &map.postalCodeAttribute, &map.stateAttribute,
+                                        &map.cityAttribute, &map.streetAttribute}) {
+            addName(names, *part);
+        }
+    }
+    addName(names, request.settings.getSortResultsBy());
+    return names;
+}
+
+std::vector<char*> requestList(std::vector<std::string>& names)
+{
+    std::vector<char*> list;
+    for (std::string& name : names) {
+        list.push_back(name.data());
+    }
+    if (!list.empty()) {
+        list.push_back(nullptr);
+    }
+    return list;
+}
 
 int listEntries(const Request& request, const std::string& server, RenderMode mode, const std::string& filter)
 {

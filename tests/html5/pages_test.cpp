@@ -11,6 +11,7 @@
 #include "CgiRun.h"
 #include "Config.h"
 #include "Expect.h"
+#include "Peer.h"
 #include "tests/search/SearchRequests.h"
 
 namespace quorlex::test {
@@ -192,6 +193,24 @@ TEST(Html5Pages, AConfigurationThatCannotBeReadGivesItsOwnPage)
                                     "Configuration file version does not match the version of the CGI software.\n"
                                     "       Program Version: 1.10"});
     EXPECT_TRUE(lacks(result.body(), "<BR>"));
+}
+
+// A server that accepts and never answers: the bounded wait ends in the
+// page of an unreachable directory, for a search and for a change.
+TEST(Html5Pages, ADirectoryThatNeverAnswersGives502)
+{
+    Peer silent(Peer::Behaviour::Silent);
+    Config config = html5Config();
+    config.setting("LdapPort:" + std::to_string(silent.port())).setting("LdapTimeout:1");
+    const CgiResult search = html5Get({{"selectoption", "surname"}, {"searchfor", "Smith"}}, config);
+    EXPECT_EQ(search.exitStatus, 0);
+    EXPECT_EQ(statusOf(search), "502");
+    EXPECT_IN_ORDER(search.body(), {"<h1>The directory cannot be reached</h1>"});
+    const CgiResult deletion = post(form({{"quorlexdomain", "test"}, {"delentry", "cn=John Smith,ou=People,dc=example,dc=org"},
+                                          {"deletepassword", "adminpw"}}),
+                                    config.setting("DeleteEntry:T"));
+    EXPECT_EQ(statusOf(deletion), "502");
+    EXPECT_IN_ORDER(deletion.body(), {"<h1>The directory cannot be reached</h1>"});
 }
 
 } // namespace
