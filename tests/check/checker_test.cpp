@@ -280,7 +280,7 @@ TEST(Checker, CommandLineMistakesGiveTheUsage)
 // type, and the sample as scripts/serve-sample.sh serves it.
 TEST(Checker, TheTestAndSampleConfigurationsCheckClean)
 {
-    for (const char* pageType : {"HtmlExtra", "HtmlMinimal", "WmlMinimal"}) {
+    for (const char* pageType : {"HtmlExtra", "HtmlMinimal", "WmlMinimal", "Html5"}) {
         Config config;
         config.setting(std::string("PageType:") + pageType);
         config.setting("InfoDisplayNumberOfConcatenationAttributes:2");
