@@ -80,3 +80,22 @@ TEST(Manual, EveryWorkedExampleChecksClean)
 }
 
 } // namespace
+
+namespace {
+
+// Enclosure macros written with several arguments on one line nest
+// instead of listing; the rendered page then shows runs of closing quotes.
+TEST(Manual, NoEnclosureNestsByMistake)
+{
+    for (const char* page : {"quorlex.conf.5", "quorlex.cgi.8", "quorlex-check.8"}) {
+        quorlex::test::ProcessCommand command;
+        command.argv = {"mandoc", "-T", "utf8", std::string(QUORLEX_SOURCE_DIR) + "/man/" + page};
+        command.environment = {"PATH=/usr/bin:/bin"};
+        const quorlex::test::ProcessResult result = quorlex::test::runProcess(command);
+        ASSERT_TRUE(result.exitedWith(0)) << page << result.err;
+        EXPECT_EQ(result.out.find("\u2019\u2019"), std::string::npos) << page;
+        EXPECT_EQ(result.out.find("\u201d\u201d"), std::string::npos) << page;
+    }
+}
+
+} // namespace
