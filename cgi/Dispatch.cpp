@@ -6,6 +6,7 @@
 
 #include <cgicc/HTMLClasses.h>
 
+#include "cgi/FastCgi.h"
 #include "cgi/Handlers.h"
 #include "cgi/PageFrame.h"
 #include "cgi/Request.h"
@@ -120,6 +121,9 @@ int runProgram(int argc, char** argv)
                           << frame::kProgramVersion << std::endl;
         response.flush();
         return 0;
+    }
+    if (startedAsFastCgi()) {
+        return runFastCgi();
     }
     CgiProcessInput input;
     return serveRequest(input, response);

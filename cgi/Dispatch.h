@@ -7,7 +7,8 @@
 
 #include "cgi/Response.h"
 
-// The program's entry: the version line for "-v", otherwise one CGI run.
+// The program's entry: the version line for "-v", otherwise the FastCGI
+// loop when standard input is a listening socket, or one CGI run.
 int runProgram(int argc, char** argv);
 
 // Serves one request read through the input into the response, which it

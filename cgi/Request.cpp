@@ -56,6 +56,8 @@ std::string Request::readForm(cgicc::CgiInput& input)
             return "The request is too large: a request body may hold at most 1 MiB (1048576 bytes).";
         }
     }
+    // In a FastCGI worker the web server names the file with each request.
+    configurationFile = input.getenv("QUORLEX_CONF");
     try {
         form.emplace(&input);
     } catch (const std::exception& error) {
@@ -69,8 +71,8 @@ std::string Request::readSettings(const std::string& domainName)
 {
     domain = domainName;
     const cgicc::CgiEnvironment& environment = form->getEnvironment();
-    const std::string message =
-        settings.readConfiguration(domain, {environment.getServerName(), static_cast<int>(environment.getServerPort())});
+    const std::string message = settings.readConfiguration(
+        domain, {configurationFile, environment.getServerName(), static_cast<int>(environment.getServerPort())});
     // Also after an error: the error page is written in the style read so far.
     style = pageStyleOf(settings.getPageType());
     return message;

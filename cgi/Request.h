@@ -79,6 +79,7 @@ private:
     std::optional<cgicc::Cgicc> form;
     mutable std::string serverUrlText;
     mutable std::string scriptAddressText;
+    std::string configurationFile;
 };
 
 // The input of a CGI run: the process environment and standard input.

@@ -310,7 +310,8 @@ void DomainSettings::applyEndDefaults(const ServerIdentity& server)
 
 std::string DomainSettings::readConfiguration(const std::string& domainName, const ServerIdentity& server)
 {
-    const std::string path = configurationPath();
+    ConfigurationPath = server.configurationFile.empty() ? configurationPath() : server.configurationFile;
+    const std::string& path = ConfigurationPath;
     static const char* const unreadable = "File SYS_CONFIG_FILE could not be opened";
     std::ifstream file(path);
     if (!file) {

@@ -9,9 +9,11 @@
 #include "config/MapSettings.h"
 #include "config/Records.h"
 
-// What the web server says about itself (SERVER_NAME, SERVER_PORT): the
-// defaults of WebServer and WebServerPort.
+// What the web server says with a request: about itself (SERVER_NAME,
+// SERVER_PORT: the defaults of WebServer and WebServerPort) and which
+// configuration file to read (QUORLEX_CONF; empty: the process's own).
 struct ServerIdentity {
+    std::string configurationFile;
     std::string name;
     int port = 0;
 };
@@ -30,8 +32,11 @@ public:
 
     static bool isTrue(const std::string& text) { return text == "T"; }
 
-    // The configuration file in use: QUORLEX_CONF when set and not empty.
+    // The configuration file of the process: QUORLEX_CONF when set and not
+    // empty, else /etc/quorlex.conf.
     static std::string configurationPath();
+    // The file the last readConfiguration read (or tried to).
+    const std::string& getConfigurationPath() const { return ConfigurationPath; }
 
     const std::string& getOrgName() const { return OrgName; }
     const std::string& getOrgLogo() const { return OrgLogo; }
@@ -144,6 +149,7 @@ private:
     friend struct DirectiveTable;
     void applyEndDefaults(const ServerIdentity& server);
 
+    std::string ConfigurationPath;
     std::string OrgName;
     std::string OrgLogo;
     std::string HtmlLang;

@@ -44,7 +44,7 @@ bool mandatoryValuesPresent(const Request& request)
     if (request.htmlPage()) {
         request.out << "<b>Error!!</b>: Missing data. <p>" << endl;
         request.out << "Data must be entered for LDAP attribute. <p> "
-             << "Data marked in " << DomainSettings::configurationPath()
+             << "Data marked in " << request.settings.getConfigurationPath()
              << " as mandatory was not entered for LDAP attribute: " << request.settings.getAddAttributeName(missing)
              << endl;
     }

@@ -303,7 +303,7 @@ TEST_F(Reader, WebServerDefaultsComeFromTheCgiEnvironment)
     // Without SERVER_NAME the last default applies.
     EXPECT_EQ(s.getWebServer(), "127.0.0.1");
     DomainSettings named;
-    ASSERT_EQ(read(kHead + "START:test\n", named, "test", {"www.example.net", 8081}), "");
+    ASSERT_EQ(read(kHead + "START:test\n", named, "test", {"", "www.example.net", 8081}), "");
     EXPECT_EQ(named.getWebServer(), "www.example.net");
     EXPECT_EQ(named.getWebServerPort(), 8081);
     DomainSettings t;

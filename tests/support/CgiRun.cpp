@@ -1,4 +1,5 @@
 #include "CgiRun.h"
+#include "FastCgiWorker.h"
 
 #include "Clients.h"
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <unistd.h>
 
 #ifndef QUORLEX_CGI_FALLBACK
@@ -128,6 +130,52 @@ std::vector<std::string> cgiEnvironment(const CgiRequest& request, const std::st
     return environment;
 }
 
+namespace {
+
+// Settings that a FastCGI worker takes from its own start, not from a
+// request: such a request runs as a CGI program in the FastCGI mode too.
+bool setsProcessVariables(const CgiRequest& request) {
+    for (const auto& [name, value] : request.environment) {
+        if (name.rfind("LDAP", 0) == 0 || name == "SASL_PATH" || name.find("SAN_OPTIONS") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The test program's one worker in the FastCGI mode, started at its first
+// request, replaced (after a test failure) when it died, and stopped at
+// the end: a worker that ends with another status than 0 (a sanitizer's
+// report, a crash) fails the test program.
+class SharedWorker {
+public:
+    ~SharedWorker() {
+        if (!worker_)
+            return;
+        const int status = worker_->stop();
+        if (status != 0) {
+            std::fprintf(stderr, "the FastCGI worker ended with status %d\n", status);
+            std::_Exit(1);
+        }
+    }
+
+    const std::string& socket() {
+        if (worker_ && !worker_->running()) {
+            ADD_FAILURE() << "the FastCGI worker ended during the test program";
+            worker_.reset();
+        }
+        if (!worker_)
+            worker_ = std::make_unique<FastCgiWorker>();
+        return worker_->socketPath();
+    }
+
+private:
+    std::unique_ptr<FastCgiWorker> worker_;
+};
+
+SharedWorker sharedWorker;
+
+} // namespace
+
 CgiResult runCgi(const CgiRequest& request) {
     std::optional<TemporaryConfig> temporary;
     if (request.config)
@@ -135,8 +183,15 @@ CgiResult runCgi(const CgiRequest& request) {
     const std::string configPath = temporary ? temporary->path() : request.configPath;
 
     ProcessCommand command;
-    command.argv.push_back(cgiProgram());
-    command.argv.insert(command.argv.end(), request.arguments.begin(), request.arguments.end());
+    std::string socket = request.viaFastCgi;
+    if (socket.empty() && fastCgiMode() && request.arguments.empty() && !setsProcessVariables(request))
+        socket = sharedWorker.socket();
+    if (socket.empty()) {
+        command.argv.push_back(cgiProgram());
+        command.argv.insert(command.argv.end(), request.arguments.begin(), request.arguments.end());
+    } else {
+        command.argv = {"cgi-fcgi", "-bind", "-connect", socket};
+    }
     command.environment = cgiEnvironment(request, configPath);
     command.input = request.body;
     command.timeLimit = request.timeLimit;

@@ -38,6 +38,10 @@ struct CgiRequest {
     // Command line arguments after the program name.
     std::vector<std::string> arguments;
     std::chrono::milliseconds timeLimit{20000};
+    // The socket of a FastCGI worker: the request goes there through
+    // cgi-fcgi. Empty: a CGI run, or, with QUORLEX_FASTCGI set in the test's
+    // environment, the test program's shared worker (see FastCgiWorker.h).
+    std::string viaFastCgi;
 };
 
 struct CgiResult : ProcessResult {
