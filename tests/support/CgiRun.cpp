@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
 
 #ifndef QUORLEX_CGI_FALLBACK
@@ -142,10 +143,11 @@ bool setsProcessVariables(const CgiRequest& request) {
     return false;
 }
 
-// The test program's one worker in the FastCGI mode, started at its first
-// request, replaced (after a test failure) when it died, and stopped at
-// the end: a worker that ends with another status than 0 (a sanitizer's
-// report, a crash) fails the test program.
+// The test program's workers in the FastCGI mode: started at its first
+// request, one more whenever all are busy (requests sent at once), replaced
+// (after a test failure) when one died, and stopped at the end: a worker
+// that ends with another status than 0 (a sanitizer's report, a crash)
+// fails the test program.
 class SharedWorker {
 public:
     ~SharedWorker() {
@@ -153,22 +155,32 @@ public:
             return;
         const int status = worker_->stop();
         if (status != 0) {
-            std::fprintf(stderr, "the FastCGI worker ended with status %d\n", status);
+            std::fprintf(stderr, "a FastCGI worker ended with status %d\n", status);
             std::_Exit(1);
         }
     }
 
-    const std::string& socket() {
+    // The socket for one request, which release() ends.
+    std::string acquire() {
+        const std::lock_guard<std::mutex> lock(mutex_);
         if (worker_ && !worker_->running()) {
-            ADD_FAILURE() << "the FastCGI worker ended during the test program";
+            ADD_FAILURE() << "a FastCGI worker ended during the test program";
             worker_.reset();
         }
         if (!worker_)
             worker_ = std::make_unique<FastCgiWorker>();
+        if (++busy_ > worker_->processes())
+            worker_->addProcess();
         return worker_->socketPath();
+    }
+    void release() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        --busy_;
     }
 
 private:
+    std::mutex mutex_;
+    int busy_ = 0;
     std::unique_ptr<FastCgiWorker> worker_;
 };
 
@@ -184,8 +196,9 @@ CgiResult runCgi(const CgiRequest& request) {
 
     ProcessCommand command;
     std::string socket = request.viaFastCgi;
-    if (socket.empty() && fastCgiMode() && request.arguments.empty() && !setsProcessVariables(request))
-        socket = sharedWorker.socket();
+    const bool shared = socket.empty() && fastCgiMode() && request.arguments.empty() && !setsProcessVariables(request);
+    if (shared)
+        socket = sharedWorker.acquire();
     if (socket.empty()) {
         command.argv.push_back(cgiProgram());
         command.argv.insert(command.argv.end(), request.arguments.begin(), request.arguments.end());
@@ -198,6 +211,8 @@ CgiResult runCgi(const CgiRequest& request) {
 
     CgiResult result;
     static_cast<ProcessResult&>(result) = runProcess(command);
+    if (shared)
+        sharedWorker.release();
     result.configPath = configPath;
     if (result.timedOut || result.signaled)
         ADD_FAILURE() << command.argv[0] << " " << describeStatus(result) << " (query \"" << request.query

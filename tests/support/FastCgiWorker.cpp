@@ -34,87 +34,91 @@ bool fastCgiMode() {
     return mode != nullptr && *mode != '\0';
 }
 
-FastCgiWorker::FastCgiWorker(const std::vector<std::string>& extraEnvironment) {
+FastCgiWorker::FastCgiWorker(const std::vector<std::string>& extraEnvironment, int processes) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorlex-fcgi-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot create a directory for the worker's socket");
     directory_ = pattern;
     socket_ = directory_ + "/worker.sock";
-    const int listener = listenOn(socket_);
+    listener_ = listenOn(socket_);
+    fcntl(listener_, F_SETFD, FD_CLOEXEC);
 
-    std::vector<std::string> environment;
     const char* path = std::getenv("PATH");
-    environment.push_back(std::string("PATH=") + (path && *path ? path : "/usr/local/bin:/usr/bin:/bin"));
+    environment_.push_back(std::string("PATH=") + (path && *path ? path : "/usr/local/bin:/usr/bin:/bin"));
     for (const char* name : kSanitizerOptions) {
         if (const char* value = std::getenv(name))
-            environment.push_back(std::string(name) + "=" + value);
+            environment_.push_back(std::string(name) + "=" + value);
     }
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    environment_.insert(environment_.end(), extraEnvironment.begin(), extraEnvironment.end());
+    for (int i = 0; i < processes; ++i)
+        addProcess();
+}
+
+void FastCgiWorker::addProcess() {
     std::vector<char*> envp;
-    for (std::string& entry : environment)
+    for (std::string& entry : environment_)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::string program = cgiProgram();
     char* argv[] = {program.data(), nullptr};
-
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(listener, STDIN_FILENO);
-        if (listener != STDIN_FILENO)
-            close(listener);
+    const int pid = fork();
+    if (pid == 0) {
+        dup2(listener_, STDIN_FILENO);
         const int nothing = open("/dev/null", O_WRONLY);
         dup2(nothing, STDOUT_FILENO);
         signal(SIGPIPE, SIG_DFL);
         execve(program.c_str(), argv, envp.data());
         _exit(127);
     }
-    close(listener);
-    if (pid_ < 0)
-        throw std::runtime_error("cannot start the worker");
+    if (pid < 0)
+        throw std::runtime_error("cannot start a worker");
+    pids_.push_back(pid);
 }
 
 FastCgiWorker::~FastCgiWorker() {
-    if (running())
-        stop();
+    stop();
+    close(listener_);
     std::remove(socket_.c_str());
     rmdir(directory_.c_str());
 }
 
 bool FastCgiWorker::running() {
-    if (pid_ < 0)
-        return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = status;
-        pid_ = -1;
-        return false;
+    for (int pid : pids_) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != 0)
+            return false;
     }
-    return true;
+    return !pids_.empty();
 }
 
 int FastCgiWorker::stop(std::chrono::milliseconds timeLimit) {
-    if (pid_ < 0)
-        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    kill(pid_, SIGTERM);
+    if (ended_)
+        return status_;
+    ended_ = true;
+    for (int pid : pids_)
+        kill(pid, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + timeLimit;
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            pid_ = -1;
-            return -1;
+    for (int pid : pids_) {
+        int status = 0;
+        int waited = 0;
+        while ((waited = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        int code = -1;
+        if (waited == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        } else if (waited == pid && WIFEXITED(status)) {
+            code = WEXITSTATUS(status);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (status_ == 0)
+            status_ = code;
     }
-    pid_ = -1;
-    status_ = status;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status_;
 }
 
 long FastCgiWorker::residentKilobytes() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::ifstream status("/proc/" + std::to_string(pid()) + "/status");
     std::string word;
     while (status >> word) {
         if (word == "VmRSS:") {
