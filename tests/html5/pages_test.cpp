@@ -195,6 +195,21 @@ TEST(Html5Pages, AConfigurationThatCannotBeReadGivesItsOwnPage)
     EXPECT_TRUE(lacks(result.body(), "<BR>"));
 }
 
+// The directory's size limit (cn=limited gets three entries): the notice,
+// then what came back, counted as such.
+TEST(Html5Pages, SizeLimitNoticeThenWhatCameBack)
+{
+    Config config;
+    config.setting("PageType:Html5").setting("ReadPassword:T");
+    config.setting("ReadBindDn:cn=limited,dc=example,dc=org").setting("ReadBindPw:limitedpw");
+    const CgiResult result = html5Get({{"selectoption", "name"}, {"searchfor", "a"}}, config);
+    EXPECT_EQ(statusOf(result), "200");
+    EXPECT_IN_ORDER(result.body(), {"<h1>Search results</h1>\n<p class=\"notice\" role=\"status\">The directory's size "
+                                    "limit was reached: not every matching entry is shown. Please try a more specific "
+                                    "search.</p>\n<p class=\"summary\">3 entries match"});
+    EXPECT_EQ(listedKeys(result.body()).size(), 3u);
+}
+
 // A server that accepts and never answers: the bounded wait ends in the
 // page of an unreachable directory, for a search and for a change.
 TEST(Html5Pages, ADirectoryThatNeverAnswersGives502)
