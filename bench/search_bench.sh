@@ -13,7 +13,9 @@
 #   large   givenName=Given3  500 entries
 #   huge    l=City3           2,000 entries
 # RUNS times each, in turns, through build/quorlex.cgi (as a web server runs
-# it, output discarded), through the floor program and through
+# it, output discarded) on full HTML pages and again on the Html5 page type
+# (collation of all the entries, one page of 50 written), through the
+# floor program and through
 # `ldapsearch -x`, and prints for each search
 #   - the median wall-clock times and the program's ratio to the floor's;
 #   - the instructions of one request of the program and of the floor and
@@ -90,16 +92,22 @@ generate_ldif() {
     }'
 }
 
+# Two domains with the same fields: bench (full HTML pages) and bench5
+# (the Html5 page type).
 write_config() {
+    printf 'program:quorlex\nversion:1.10\n'
+    write_section bench HtmlExtra
+    write_section bench5 Html5
+}
+
+write_section() { # domain page-type
     cat <<CONF
-program:quorlex
-version:1.10
-START:bench
+START:$1
 LdapServer:127.0.0.1
 LdapPort:$(cat "$state/port")
 SearchBase:ou=People,dc=example,dc=org
 TechContact:webmaster@example.org
-PageType:HtmlExtra
+PageType:$2
 DeleteEntry:T
 DisplayMapURL:T:T:maps.google.com/:Map::postalCode:st:l:street
 InfoDisplayNumberOfConcatenationAttributes:2
@@ -124,9 +132,9 @@ build_floor() {
 # The command lines of the three contenders for one search, as arrays:
 # the environment a web server gives (the program and the floor read
 # ldap.conf as they would there) and the command itself.
-set_commands() { # option text filter
+set_commands() { # option text filter domain
     program_env=(QUORLEX_CONF="$work/quorlex.conf" REQUEST_METHOD=GET SERVER_NAME=localhost SERVER_PORT=80
-        QUERY_STRING="quorlexdomain=bench&selectoption=$1&searchfor=$2")
+        QUERY_STRING="quorlexdomain=$4&selectoption=$1&searchfor=$2")
     program_cmd=("$program")
     floor_env=(REQUEST_METHOD=GET SERVER_NAME=localhost SERVER_PORT=80)
     floor_cmd=("$work/floor" "$(cat "$state/uri")" ou=People,dc=example,dc=org "$3")
@@ -168,11 +176,17 @@ ratio() { [ "$1" = - ] || [ "$2" = - ] && echo - || awk -v a="$1" -v b="$2" 'BEG
 
 times_line="" counts_line=""
 
+# The number of matches the program's page states: "Number of matches:N" on
+# full HTML pages, "N entries match" on Html5 pages.
+program_count() {
+    run_as program | grep -o -E 'Number of matches:[0-9]+|<p class="summary">[0-9]+ entr' | grep -o -E '[0-9]+' | head -n 1
+}
+
 # Measures one search all three ways and adds its lines to the tables.
-bench_search() { # label option text filter expected
+bench_search() { # label option text filter expected [domain]
     local label="$1" filter="$4" expected="$5" i count
-    set_commands "$2" "$3" "$4"
-    count="$(run_as program | grep -o 'Number of matches:[0-9]*' | cut -d: -f2)"
+    set_commands "$2" "$3" "$4" "${6:-bench}"
+    count="$(program_count)"
     [ "$count" = "$expected" ] || fail "$label: the program listed ${count:-no} entries, expected $expected"
     count="$(run_as floor | grep -o 'Number of matches:[0-9]*' | cut -d: -f2)"
     [ "$count" = "$expected" ] || fail "$label: the floor program found ${count:-no} entries, expected $expected"
@@ -207,8 +221,12 @@ build_floor
 bench_search small surname Family7 "sn=Family7" 20
 bench_search large given Given3 "givenName=Given3" 500
 bench_search huge city City3 "l=City3" 2000
+bench_search small5 surname Family7 "sn=Family7" 20 bench5
+bench_search large5 given Given3 "givenName=Given3" 500 bench5
+bench_search huge5 city City3 "l=City3" 2000 bench5
 
 echo "quorlex.cgi ($program) against slapd with $people people"
+echo "(small, large, huge: full HTML pages; small5, large5, huge5: Html5 pages, sorted by collation, 50 per page)"
 echo
 echo "Wall-clock time, median of $runs runs per search:"
 printf '%-6s %-17s %7s %11s %9s %14s %14s\n' search filter entries "quorlex ms" "floor ms" "ldapsearch ms" \
