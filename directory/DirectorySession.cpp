@@ -14,6 +14,7 @@
 #include "cgi/PageFrame.h"
 #include "cgi/Request.h"
 #include "text/Markup.h"
+#include "text/PlainText.h"
 #include "directory/SaslPlugins.h"
 
 using std::endl;
@@ -51,23 +52,6 @@ std::string schemeOf(const std::string& uri)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return scheme;
-}
-
-// A server's text for the error log: control characters as \xHH, so that
-// it cannot forge a line.
-std::string logText(const std::string& text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7f) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 int requireCertLevel(const std::string& name)
@@ -250,7 +234,7 @@ bool DirectorySession::createHandle()
         ldap = nullptr;
         reportConnectionFailure();
         std::fprintf(stderr, "ldap_initialize: %s (%d) for LdapUri \"%s\"\n", ldap_err2string(result), result,
-                     logText(uris).c_str());
+                     withVisibleControls(uris).c_str());
         return false;
     }
     return true;
@@ -316,7 +300,7 @@ bool DirectorySession::applyTls()
         reportTransportFailure("The TLS settings could not be used: the CA certificate file of the "
                                "configuration could not be read.",
                                "ldap_set_option(LDAP_OPT_X_TLS_NEWCTX) with LdapTLSCACertFile \"" +
-                                   logText(caFile) + "\"");
+                                   withVisibleControls(caFile) + "\"");
         return false;
     }
     return true;
@@ -463,7 +447,7 @@ bool DirectorySession::followReferral(const std::vector<std::string>& referrals,
     for (const std::string& uri : referrals) {
         std::string why;
         if (!referralAllowed(request.settings, uri, why)) {
-            std::fprintf(stderr, "referral to %s not followed: %s\n", logText(uri).c_str(), why.c_str());
+            std::fprintf(stderr, "referral to %s not followed: %s\n", withVisibleControls(uri).c_str(), why.c_str());
             continue;
         }
         DirectorySession referred(request, action, serverPart(uri));
