@@ -33,26 +33,31 @@ struct ActionCase {
     Fields request;
 };
 
-// Every action that opens a directory session, on each page type where it
-// writes a different report.
+// The search of the full result page.
+ActionCase extraPageSearch()
+{
+    return {"search", "HtmlExtra", "GET", {{"selectoption", "surname"}, {"searchfor", "Smith"}}};
+}
+
+// Every action that opens a directory session, on each page type on which it
+// writes its reports (the vCard has no page type of its own).
 std::vector<ActionCase> actions()
 {
     const std::string dn = "cn=John Smith,ou=People,dc=example,dc=org";
     std::vector<ActionCase> list;
-    for (const char* pageType : {"HtmlExtra", "HtmlMinimal", "WmlMinimal"}) {
-        list.push_back({"search", pageType, "GET", {{"selectoption", "surname"}, {"searchfor", "Smith"}}});
-    }
-    list.push_back({"information", "HtmlExtra", "GET", {{"info", "John Smith"}}});
     list.push_back({"vcard", "HtmlExtra", "GET", {{"vcard", "John Smith"}}});
-    list.push_back({"modify form", "HtmlExtra", "GET", {{"createupdateform", "John Smith"}}});
     for (const char* pageType : {"HtmlExtra", "HtmlMinimal", "WmlMinimal"}) {
+        ActionCase search = extraPageSearch();
+        search.pageType = pageType;
+        list.push_back(search);
+        list.push_back({"information", pageType, "GET", {{"info", "John Smith"}}});
+        list.push_back({"modify form", pageType, "GET", {{"createupdateform", "John Smith"}}});
         list.push_back({"update", pageType, "POST",
                         {{"sn", "Smith"}, {"updatepassword", "adminpw"}, {"entrydn", dn}, {"ldapcn", "John Smith"}}});
+        list.push_back({"addition", pageType, "POST",
+                        {{"adddn", "x"}, {"addpassword", "adminpw"}, {"fullname", "Never Added"}, {"surname", "Added"}}});
+        list.push_back({"deletion", pageType, "POST", {{"deletepassword", "adminpw"}, {"delentry", dn}}});
     }
-    list.push_back({"addition", "HtmlExtra", "POST",
-                    {{"adddn", "x"}, {"addpassword", "adminpw"}, {"fullname", "Never Added"}, {"surname", "Added"}}});
-    list.push_back({"deletion", "HtmlExtra", "POST", {{"deletepassword", "adminpw"}, {"delentry", dn}}});
-    list.push_back({"deletion", "HtmlMinimal", "POST", {{"deletepassword", "adminpw"}, {"delentry", dn}}});
     return list;
 }
 
@@ -110,7 +115,7 @@ std::vector<std::string> failurePage(const ActionCase& action, bool atBind, cons
         if (name == "update" || name == "addition") {
             page.back() += libraryText + "\n";
         }
-    } else if (name == "search" || (lookup && pageType == "HtmlExtra")) {
+    } else if (lookup) {
         page = {pageType == "HtmlExtra" ? "There has been a LDAP search error</p>\n" + libraryText + "\n<p>\n"
                                         : "Search error\n"};
     } else if (name == "update") {
@@ -220,7 +225,7 @@ private:
 TEST(BoundedWait, LibraryConfigurationBoundsApplyUnlessTheDomainSetsItsOwn)
 {
     Peer silent(Peer::Behaviour::Silent);
-    const ActionCase search = actions().front();
+    const ActionCase search = extraPageSearch();
     const std::string port = std::to_string(silent.port());
     const std::vector<std::string> timedOut = {"Unable to bind with LDAP server 127.0.0.1</p>\n", "</body></html>"};
     {
@@ -252,7 +257,7 @@ TEST(BoundedWait, LibraryConfigurationBoundsApplyUnlessTheDomainSetsItsOwn)
 TEST(BoundedWait, ConnectingIsBoundedByTheLibraryConfigurationAndByDefault)
 {
     Peer queue(Peer::Behaviour::FullQueue);
-    const ActionCase search = actions().front();
+    const ActionCase search = extraPageSearch();
     const std::string port = std::to_string(queue.port());
     const std::vector<std::string> unreachable = {"Unable to bind with LDAP server 127.0.0.1</p>\n", "</body></html>"};
     auto byConf = std::async(std::launch::async, [&] {
