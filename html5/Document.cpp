@@ -35,8 +35,22 @@ std::string programLink(const DomainSettings& settings, const std::string& domai
     return markup::attr(link);
 }
 
-void sendRedirect(std::ostream& out, const std::string& location)
+void sendRedirect(std::ostream& out, const std::string& address)
 {
+    // The host part comes from the web server's environment: a control
+    // character there must not end the header line.
+    std::string location;
+    for (char c : address) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            static const char* const hex = "0123456789ABCDEF";
+            location += '%';
+            location += hex[byte >> 4];
+            location += hex[byte & 15];
+        } else {
+            location += c;
+        }
+    }
     out << "Status: 303 See Other\n"
         << "Location: " << location << "\n"
         << "Cache-Control: no-store\n"

@@ -229,5 +229,22 @@ TEST_F(Html5Changes, ResultPagesOnlyForTokensOfTheDomain)
     EXPECT_EQ(statusOf(resultPage("../records", config())), "400");
 }
 
+// The redirect's host comes from the web server: a line break there stays
+// inside the Location line.
+TEST_F(Html5Changes, TheRedirectKeepsToItsHeaderLine)
+{
+    const std::string cn = uniqueName("Html5 Header");
+    const ScratchEntry entry = ScratchEntry::person(cn);
+    CgiRequest request;
+    request.method = "POST";
+    request.body = formBody({{"quorlexdomain", "test"}, {"delentry", entry.dn()}, {"deletepassword", "adminpw"}});
+    request.config = config().text();
+    request.environment = {{"SERVER_NAME", "example.org\r\nSet-Cookie: taken=1"}};
+    const CgiResult result = runCgi(request);
+    EXPECT_EQ(statusOf(result), "303");
+    EXPECT_IN_ORDER(result.headers(), {"\nLocation: http://example.org%0D%0ASet-Cookie: taken=1/cgi-bin/quorlex.cgi?"});
+    EXPECT_TRUE(lacks(result.headers(), "\nSet-Cookie"));
+}
+
 } // namespace
 } // namespace quorlex::test
