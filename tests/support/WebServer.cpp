@@ -59,8 +59,8 @@ HttpResponse parseResponse(const std::string& raw)
 
 } // namespace
 
-WebServer::WebServer(const std::string& configText, const std::string& program)
-    : program_(program.empty() ? cgiProgram() : program), configText_(configText)
+WebServer::WebServer(const std::string& configText, const std::string& program, Gateway gateway)
+    : gateway_(gateway), program_(program.empty() ? cgiProgram() : program), configText_(configText)
 {
     char pattern[] = "/tmp/quorlex-web-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
@@ -72,12 +72,59 @@ WebServer::WebServer(const std::string& configText, const std::string& program)
             return;
         }
     }
-    const std::string log = readFile(state_ + "/lighttpd.out") + readFile(state_ + "/lighttpd-error.log");
+    const std::string log = readFile(state_ + "/lighttpd.out") + readFile(state_ + "/lighttpd-error.log") +
+                            readFile(state_ + "/nginx-error.log") + readFile(state_ + "/spawn.out");
     stop();
     throw std::runtime_error("lighttpd did not start:\n" + log);
 }
 
 WebServer::~WebServer() { stop(); }
+
+pid_t WebServer::launch(const std::vector<std::string>& argv, const std::string& out)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        FILE* log = std::freopen(out.c_str(), "w", stdout);
+        (void)log;
+        dup2(1, 2);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// nginx has no CGI: spawn-fcgi starts the worker on a socket of the state
+// directory, and nginx passes each request to it.
+bool WebServer::startNginx()
+{
+    const std::string socket = state_ + "/quorlex.sock";
+    unlink(socket.c_str());
+    spawner_ = launch({"/usr/bin/spawn-fcgi", "-n", "-s", socket, "-M", "0600", "--", program_}, state_ + "/spawn.out");
+    for (const char* dir : {"/body", "/fastcgi", "/proxy", "/uwsgi", "/scgi"}) {
+        mkdir((state_ + dir).c_str(), 0700);
+    }
+    std::ofstream(state_ + "/nginx.conf")
+        << "daemon off;\nmaster_process off;\npid " << state_ << "/nginx.pid;\n"
+        << "error_log " << state_ << "/nginx-error.log info;\nevents {}\nhttp {\n"
+        << "  access_log off;\n"
+        << "  client_body_temp_path " << state_ << "/body;\n  fastcgi_temp_path " << state_ << "/fastcgi;\n"
+        << "  proxy_temp_path " << state_ << "/proxy;\n  uwsgi_temp_path " << state_ << "/uwsgi;\n"
+        << "  scgi_temp_path " << state_ << "/scgi;\n  client_max_body_size 8m;\n"
+        << "  server {\n    listen 127.0.0.1:" << port_ << ";\n"
+        << "    location = /cgi-bin/quorlex.cgi {\n      include /etc/nginx/fastcgi_params;\n"
+        << "      fastcgi_param QUORLEX_CONF " << state_ << "/quorlex.conf;\n"
+        << "      fastcgi_pass unix:" << socket << ";\n    }\n  }\n}\n";
+    const char* configured = std::getenv("NGINX");
+    const std::string nginx = configured != nullptr && *configured != '\0' ? configured : "/usr/sbin/nginx";
+    pid_ = launch({nginx, "-p", state_, "-c", state_ + "/nginx.conf"}, state_ + "/lighttpd.out");
+    return pid_ > 0 && spawner_ > 0;
+}
 
 bool WebServer::start()
 {
@@ -90,8 +137,12 @@ bool WebServer::start()
         return false;
     }
     std::ofstream(state_ + "/quorlex.conf") << configText_;
+    const std::string fastCgi = "fastcgi.server = ( \"/cgi-bin/quorlex.cgi\" => (( \"socket\" => \"" + state_ +
+                                "/quorlex.sock\", \"bin-path\" => \"" + link +
+                                "\", \"max-procs\" => 2, \"check-local\" => \"disable\" )) )\n";
     std::ofstream(state_ + "/lighttpd.conf")
-        << "server.modules = ( \"mod_alias\", \"mod_setenv\", \"mod_cgi\" )\n"
+        << "server.modules = ( \"mod_alias\", \"mod_setenv\", "
+        << (gateway_ == Gateway::Cgi ? "\"mod_cgi\"" : "\"mod_fastcgi\"") << " )\n"
         << "server.bind = \"127.0.0.1\"\n"
         << "server.port = " << port_ << "\n"
         << "server.document-root = \"" << state_ << "/www\"\n"
@@ -99,20 +150,18 @@ bool WebServer::start()
         << "server.breakagelog = \"" << state_ << "/quorlex-errors.log\"\n"
         << "server.max-connections = 256\n"
         << "alias.url = ( \"/cgi-bin/\" => \"" << state_ << "/cgi-bin/\" )\n"
-        << "$HTTP[\"url\"] =~ \"^/cgi-bin/\" { cgi.assign = ( \"\" => \"\" ) }\n"
+        << (gateway_ == Gateway::Cgi ? "$HTTP[\"url\"] =~ \"^/cgi-bin/\" { cgi.assign = ( \"\" => \"\" ) }\n" : fastCgi)
         << "setenv.add-environment = ( \"QUORLEX_CONF\" => \"" << state_ << "/quorlex.conf\" )\n";
     const char* configured = std::getenv("LIGHTTPD");
     const std::string lighttpd = configured != nullptr && *configured != '\0' ? configured : "/usr/sbin/lighttpd";
     const std::string conf = state_ + "/lighttpd.conf";
     const std::string out = state_ + "/lighttpd.out";
-    pid_ = fork();
-    if (pid_ == 0) {
-        setpgid(0, 0);
-        FILE* log = std::freopen(out.c_str(), "w", stdout);
-        (void)log;
-        dup2(1, 2);
-        execl(lighttpd.c_str(), lighttpd.c_str(), "-D", "-f", conf.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    if (gateway_ == Gateway::NginxFastCgi) {
+        if (!startNginx()) {
+            return false;
+        }
+    } else {
+        pid_ = launch({lighttpd, "-D", "-f", conf}, out);
     }
     if (pid_ < 0) {
         return false;
@@ -136,6 +185,12 @@ bool WebServer::start()
 
 void WebServer::stop()
 {
+    if (spawner_ > 0) {
+        kill(spawner_, SIGTERM);
+        int status = 0;
+        waitpid(spawner_, &status, 0);
+        spawner_ = -1;
+    }
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         int status = 0;
@@ -153,7 +208,15 @@ void WebServer::stop()
     }
 }
 
-std::string WebServer::programErrors() const { return readFile(state_ + "/quorlex-errors.log"); }
+std::string WebServer::programErrors() const
+{
+    switch (gateway_) {
+    case Gateway::Cgi: break;
+    case Gateway::LighttpdFastCgi: return readFile(state_ + "/lighttpd-error.log");
+    case Gateway::NginxFastCgi: return readFile(state_ + "/nginx-error.log");
+    }
+    return readFile(state_ + "/quorlex-errors.log");
+}
 
 HttpResponse WebServer::post(const std::string& body) const
 {

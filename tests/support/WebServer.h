@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace quorlex::test {
 
@@ -17,18 +18,27 @@ struct HttpResponse {
     std::string body;
 };
 
+// How the web server runs the program.
+enum class Gateway {
+    Cgi,             // lighttpd, mod_cgi: one process per request
+    LighttpdFastCgi, // lighttpd, mod_fastcgi with bin-path: workers it starts
+    NginxFastCgi,    // nginx, fastcgi_pass to a socket of spawn-fcgi's worker
+};
+
 class WebServer {
 public:
-    // Starts lighttpd ($LIGHTTPD, else /usr/sbin/lighttpd) with the program
-    // (by default cgiProgram()); throws std::runtime_error with the server's
-    // log when it does not answer within 10 seconds.
-    explicit WebServer(const std::string& configText, const std::string& program = "");
+    // Starts lighttpd ($LIGHTTPD, else /usr/sbin/lighttpd) or nginx with
+    // the program (by default cgiProgram()); throws std::runtime_error with
+    // the server's log when it does not answer within 10 seconds.
+    explicit WebServer(const std::string& configText, const std::string& program = "",
+                       Gateway gateway = Gateway::Cgi);
     ~WebServer();
     WebServer(const WebServer&) = delete;
     WebServer& operator=(const WebServer&) = delete;
 
     int port() const { return port_; }
-    // The program's standard error, as the server kept it.
+    // The program's standard error, as the server kept it (with FastCGI:
+    // the server's error log, which holds it).
     std::string programErrors() const;
 
     // One request to the program: a POST of a form body, or a GET of a query.
@@ -40,6 +50,11 @@ private:
     bool start();
     void stop();
 
+    bool startNginx();
+    pid_t launch(const std::vector<std::string>& argv, const std::string& out);
+
+    Gateway gateway_;
+    pid_t spawner_ = -1;
     std::string state_;
     std::string program_;
     std::string configText_;
