@@ -10,6 +10,7 @@ packages=(
   libicu-dev pkg-config
   slapd ldap-utils gnutls-bin
   lighttpd apache2
+  libfcgi-dev libfcgi-bin spawn-fcgi nginx-light
   chromium chromium-driver
   libxml2-utils
   python3-vobject
@@ -33,6 +34,10 @@ if command -v node >/dev/null 2>&1; then
 fi
 if command -v npm >/dev/null 2>&1; then
   missing=("${missing[@]/npm/}")
+fi
+# Any nginx flavour serves the FastCGI tests.
+if [ -x /usr/sbin/nginx ]; then
+  missing=("${missing[@]/nginx-light/}")
 fi
 if ! command -v java >/dev/null 2>&1; then
   missing+=(default-jre-headless)
