@@ -61,8 +61,10 @@ std::vector<ActionCase> actions()
     return list;
 }
 
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 CgiResult run(const ActionCase& action, const std::string& port, const std::string& extraSetting,
-             const std::string& ldapConf = "", std::chrono::milliseconds limit = kProcessLimit)
+             const Environment& environment = {}, std::chrono::milliseconds limit = kProcessLimit)
 {
     Config config;
     config.setting("LdapPort:" + port).setting(std::string("PageType:") + action.pageType);
@@ -78,9 +80,7 @@ CgiResult run(const ActionCase& action, const std::string& port, const std::stri
     (action.method == "GET" ? request.query : request.body) = formBody(fields);
     request.config = config.text();
     request.timeLimit = limit;
-    if (!ldapConf.empty()) {
-        request.environment.emplace_back("LDAPCONF", ldapConf);
-    }
+    request.environment = environment;
     return runCgi(request);
 }
 
@@ -231,15 +231,24 @@ TEST(BoundedWait, LibraryConfigurationBoundsApplyUnlessTheDomainSetsItsOwn)
     {
         SCOPED_TRACE("TIMEOUT in ldap.conf, no LdapTimeout");
         const LdapConf conf("TIMEOUT 1\n");
-        const CgiResult result = run(search, port, "", conf.path());
+        const CgiResult result = run(search, port, "", {{"LDAPCONF", conf.path()}});
         ASSERT_TRUE(result.exitedWith(0)) << result;
         EXPECT_IN_ORDER(result.out, timedOut);
         EXPECT_IN_ORDER(result.err, {"ldap_bind: Timed out (-5)\n"});
     }
     {
+        SCOPED_TRACE("TIMEOUT in the user's ldaprc, no LdapTimeout");
+        const LdapConf rc("TIMEOUT 1\n");
+        const std::size_t slash = rc.path().rfind('/');
+        const CgiResult result =
+            run(search, port, "", {{"HOME", rc.path().substr(0, slash)}, {"LDAPRC", rc.path().substr(slash + 1)}});
+        ASSERT_TRUE(result.exitedWith(0)) << result;
+        EXPECT_IN_ORDER(result.err, {"ldap_bind: Timed out (-5)\n"});
+    }
+    {
         SCOPED_TRACE("LdapTimeout over a longer TIMEOUT in ldap.conf");
         const LdapConf conf("TIMEOUT 60\nNETWORK_TIMEOUT 60\n");
-        const CgiResult result = run(search, port, "LdapTimeout:1", conf.path());
+        const CgiResult result = run(search, port, "LdapTimeout:1", {{"LDAPCONF", conf.path()}});
         ASSERT_TRUE(result.exitedWith(0)) << result;
         EXPECT_IN_ORDER(result.out, timedOut);
     }
@@ -262,9 +271,9 @@ TEST(BoundedWait, ConnectingIsBoundedByTheLibraryConfigurationAndByDefault)
     const std::vector<std::string> unreachable = {"Unable to bind with LDAP server 127.0.0.1</p>\n", "</body></html>"};
     auto byConf = std::async(std::launch::async, [&] {
         const LdapConf conf("NETWORK_TIMEOUT 1\n");
-        return run(search, port, "", conf.path());
+        return run(search, port, "", {{"LDAPCONF", conf.path()}});
     });
-    auto byDefault = std::async(std::launch::async, [&] { return run(search, port, "", "", std::chrono::seconds(25)); });
+    auto byDefault = std::async(std::launch::async, [&] { return run(search, port, "", {}, std::chrono::seconds(25)); });
     for (auto* future : {&byConf, &byDefault}) {
         const CgiResult result = future->get();
         ASSERT_TRUE(result.exitedWith(0)) << result;
