@@ -299,6 +299,14 @@ void vcardPage(const PageContext& context, const std::string& key, const std::fu
 void noActionPage(const PageContext& context)
 {
     Document page = newPage(context, "Search");
+    // The domain alone is the address of its search page.
+    if (context.request.formEntries().size() == 1) {
+        page.heading("Search the directory");
+        page << paragraph("Type a name, a number or a part of one into the search box above, and choose what to "
+                          "search by.");
+        page.send(context.out);
+        return;
+    }
     problem(page, Status::BadRequest, "Nothing to do",
             "The request asks for nothing this directory knows. Type a name or number into the search box.");
     page << wayBack(context.settings);

@@ -44,7 +44,8 @@ void changeResultPage(const PageContext& context, const ChangeRecord& record);
 // text): 500, as for any fault of the server's own.
 void configurationErrorPage(const Request& request, const std::string& message);
 
-// A request without a known action key.
+// A request without a known action key: the domain's search page for the
+// domain alone, else 400.
 void noActionPage(const PageContext& context);
 
 } // namespace html5

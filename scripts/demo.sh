@@ -49,7 +49,7 @@ Quorlex is served at
     $url
 
   The start page offers the pages for today's browsers and phones first:
-    ${url}cgi-bin/quorlex.cgi?quorlexdomain=phonebook-html5&selectoption=Surname&searchfor=Berg
+    ${url}cgi-bin/quorlex.cgi?quorlexdomain=phonebook-html5
 
   Search, view, vCard download:  anybody
   Modify:                        Admin Id admin, password adminpw

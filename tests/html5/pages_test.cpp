@@ -116,6 +116,13 @@ TEST(Html5Pages, ResultPagesWithPreviousAndNextLinks)
     EXPECT_TRUE(lacks(second.body(), "rel=\"next\""));
 }
 
+TEST(Html5Pages, TheDomainAloneIsItsSearchPage)
+{
+    const CgiResult result = get("quorlexdomain=test", html5Config());
+    EXPECT_EQ(statusOf(result), "200");
+    EXPECT_IN_ORDER(result.body(), {"<form class=\"search-form\"", "<main id=\"content\">\n<h1>Search the directory</h1>"});
+}
+
 TEST(Html5Pages, StatusOfPagesThatCannotShowWhatWasAskedFor)
 {
     Config unreachable = html5Config();
@@ -193,6 +200,31 @@ TEST(Html5Pages, AConfigurationThatCannotBeReadGivesItsOwnPage)
                                     "Configuration file version does not match the version of the CGI software.\n"
                                     "       Program Version: 1.10"});
     EXPECT_TRUE(lacks(result.body(), "<BR>"));
+}
+
+TEST(Html5Pages, TheInformationPageLinksEveryValueAndEveryAction)
+{
+    Config config;
+    config.setting("PageType:Html5")
+        .setting("DeleteEntry:T")
+        .setting("WtaiAttribute:telephoneNumber:T:T:T")
+        .setting("UrlAttribute:labeledURI:F::Home page")
+        .setting("DisplayMapURL:T:T:maps.google.com/:Map:c:postalCode:st:l:street");
+    const CgiResult result = html5Get({{"info", "John Smith"}}, config);
+    EXPECT_EQ(statusOf(result), "200");
+    EXPECT_IN_ORDER(result.body(),
+                    {"<h1>Smith</h1>", "<dl class=\"entry\">\n", "<dt>Name</dt><dd>John Smith</dd>\n",
+                     "<dt>E-mail</dt><dd><a href=\"mailto:john.smith@example.org\">john.smith@example.org</a></dd>\n",
+                     "<dt>Telephone</dt><dd><a href=\"tel:+15551234567\">+1 (555) 123-4567</a></dd>\n",
+                     "<dt>Street</dt><dd>12 Main St, Apt 4</dd>\n", "</dl>\n",
+                     "<ul class=\"actions\"><li><a href=\"/cgi-bin/quorlex.cgi?vcard=John+Smith&amp;quorlexdomain=test\">"
+                     "vCard</a></li><li><a href=\"/cgi-bin/quorlex.cgi?createupdateform=John+Smith&amp;quorlexdomain="
+                     "test\">Modify</a></li><li><a class=\"danger\" href=\"/cgi-bin/quorlex.cgi?createdeleteform="
+                     "cn%3DJohn+Smith%2Cou%3DPeople%2Cdc%3Dexample%2Cdc%3Dorg&amp;quorlexdomain=test\">Delete</a></li>"
+                     "<li><a href=\"http://maps.google.com/",
+                     "\">Map</a></li></ul>"});
+    // No WAP links on these pages.
+    EXPECT_TRUE(lacks(result.body(), "wtai:"));
 }
 
 // The directory's size limit (cn=limited gets three entries): the notice,

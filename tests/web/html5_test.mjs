@@ -314,6 +314,9 @@ async function addAndDelete(browser, width) {
 }
 
 async function notFound(browser, width) {
+    await browser.navigate(`${BASE}cgi-bin/quorlex.cgi?quorlexdomain=${DOMAIN}`);
+    checkEqual(await heading(browser), ["Search the directory"], "heading of the domain's search page");
+    await checkPage(browser, width, "search-page");
     await browser.navigate(`${BASE}cgi-bin/quorlex.cgi?quorlexdomain=${DOMAIN}&info=Nobody+Here`);
     checkEqual(await heading(browser), ["No such entry"], "heading for an unknown entry");
     await checkPage(browser, width, "not-found", 404);
@@ -329,7 +332,7 @@ const steps = [
     ["the vCard and a missing one", vcard],
     ["modify, Reload and Back", modify],
     ["add and delete", addAndDelete],
-    ["an unknown entry", notFound],
+    ["the domain's search page and an unknown entry", notFound],
 ];
 
 async function keepEvidence(browser, name) {
