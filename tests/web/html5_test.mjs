@@ -374,6 +374,13 @@ async function walk(width, counter) {
 }
 
 async function main() {
+    for (const path of [AXE_SOURCE, VNU_JAR]) {
+        if (!existsSync(path)) {
+            console.log(`not ok - ${path} is missing: run scripts/setup.sh, which installs the page checkers`);
+            process.exitCode = 1;
+            return;
+        }
+    }
     const counter = { n: 0 };
     let failed = 0;
     for (const width of [390, 1280]) failed += await walk(width, counter);
