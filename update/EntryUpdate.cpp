@@ -81,14 +81,23 @@ std::optional<std::string> bindPassword(const Request& request)
     return password->getValue();
 }
 
-// One cell of the trigger data file: quoted when it holds a comma, and
-// followed by its comma.
+// One cell of the trigger data file, followed by its comma: quoted when it
+// holds a comma or starts with a quote, and then with its quotes doubled,
+// so that no value can end its cell early and move the cells after it into
+// other columns.
 std::string dataCell(const std::string& text)
 {
-    if (text.find(',') != std::string::npos) {
-        return "\"" + text + "\",";
+    if (text.find(',') == std::string::npos && (text.empty() || text.front() != '"')) {
+        return text + ",";
     }
-    return text + ",";
+    std::string cell = "\"";
+    for (const char c : text) {
+        cell += c;
+        if (c == '"') {
+            cell += '"';
+        }
+    }
+    return cell + "\",";
 }
 
 // Opens and locks the trigger data file and writes its heading line;

@@ -77,6 +77,15 @@ TEST(TriggerData, FileHoldsTheEntryAfterTheChange)
           {"description", ":not displayable"}},
          {{"sn", "After"}},
          "Name,\"Room, floor\",Say \"hi\",Street,About,\n{cn},After,Jo \"JJ\" Doe,\"1 Main St, Apt 2\",,\n\n"},
+        // A value must not end its cell early and shift the cells after it
+        // into other columns: the script reads them as other fields.
+        {"a quoted cell doubles its quotes, a cell that starts with a quote is quoted",
+         {"field:cn:F:F:Name:name:T:T:F:30:0::T", "field:sn:F:F:Surname:surname:T:T:T:30:0::T",
+          "field:givenName:F:F:Given:given:T:T:T:30:0::T", "field:mail:F:F:Mail:mail:T:T:T:30:0::T"},
+         {},
+         {{"givenName", "\"Al"}, {"mail", "al@example.org\""}},
+         {{"sn", "Doe\",\"admin@example.org"}},
+         "Name,Surname,Given,Mail,\n{cn},\"Doe\"\",\"\"admin@example.org\",\"\"\"Al\",al@example.org\",\n\n"},
         {"field 0 without the flag leaves every value line empty",
          {"field:cn:F:F:Name:name:T:T:F:30:0::F", "field:sn:F:F:Surname:surname:T:T:T:30:0::T"},
          {},
