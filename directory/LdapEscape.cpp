@@ -1,5 +1,19 @@
 #include "directory/LdapEscape.h"
 
+namespace {
+
+bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+void appendHexEscape(std::string& out, unsigned char byte)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    out += '\\';
+    out += digits[byte >> 4];
+    out += digits[byte & 0x0F];
+}
+
+} // namespace
+
 std::string escapeFilterValue(std::string_view value, bool keepWildcard)
 {
     std::string out;
@@ -28,11 +42,8 @@ std::string escapeDnValue(std::string_view value)
         const unsigned char byte = static_cast<unsigned char>(c);
         // Control characters as hexadecimal escapes: raw, the server would
         // drop a tab or line break at an edge of the value.
-        if (byte < 0x20 || byte == 0x7F) {
-            static const char digits[] = "0123456789ABCDEF";
-            out += '\\';
-            out += digits[byte >> 4];
-            out += digits[byte & 0x0F];
+        if (isControl(byte)) {
+            appendHexEscape(out, byte);
             continue;
         }
         const bool special = c == '"' || c == '+' || c == ',' || c == ';' || c == '<' || c == '>' || c == '\\';
@@ -42,6 +53,21 @@ std::string escapeDnValue(std::string_view value)
             out += '\\';
         }
         out += c;
+    }
+    return out;
+}
+
+std::string hexControlsInDn(std::string_view dn)
+{
+    std::string out;
+    out.reserve(dn.size());
+    for (const char c : dn) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (isControl(byte)) {
+            appendHexEscape(out, byte);
+        } else {
+            out += c;
+        }
     }
     return out;
 }

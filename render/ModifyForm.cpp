@@ -189,7 +189,7 @@ void writeModifyCard(const Request& request, const CollectedEntry& entry)
     if (password) {
         writePostfield(request, "updatepassword", variables.reference("pw"));
     }
-    writePostfield(request, "entrydn", markup::attr(entry.dn, deck));
+    writePostfield(request, "entrydn", markup::attr(hexControlsInDn(entry.dn), deck));
     writePostfield(request, "ldapcn", markup::attr(entry.key().value, deck));
     request.out << "</go>" << endl << "</do>" << endl << "</p>" << endl;
 }

@@ -10,6 +10,7 @@
 #include "cgi/Handlers.h"
 #include "text/Markup.h"
 #include "directory/DirectorySession.h"
+#include "directory/LdapEscape.h"
 #include "directory/RequestDn.h"
 
 using std::endl;
@@ -39,7 +40,7 @@ void writeConfirmationCard(const Request& request, const std::string& dn)
     request.out << "<go method=\"post\" href=\"/" << request.settings.getCgiBinPath() << "quorlex.cgi\">" << endl;
     request.out << "<postfield name=\"quorlexdomain\" value=\"" << markup::attr(request.domain, deck) << "\"/>" << endl;
     request.out << "<postfield name=\"deletepassword\" value=\"$(deletepassword)\"/>" << endl;
-    request.out << "<postfield name=\"delentry\" value=\"" << markup::attr(dn, deck) << "\"/>" << endl;
+    request.out << "<postfield name=\"delentry\" value=\"" << markup::attr(hexControlsInDn(dn), deck) << "\"/>" << endl;
     request.out << "</go>" << endl << "</do>" << endl << "</p>" << endl;
 }
 

@@ -117,5 +117,29 @@ TEST(WmlCards, DeleteCardPostsWhatTheHtmlFormPosts)
     EXPECT_FALSE(directory().exists(person.dn()));
 }
 
+// A deck leaves control characters out, so a card that posted the DN that
+// way would name another entry: the one whose cn lacks the character.
+TEST(WmlCards, CardsNameAnEntryWhoseDnHoldsAControlCharacter)
+{
+    const std::string name = uniqueName("Ctl");
+    const ScratchEntry person = ScratchEntry::person("Ctl\x01" + name.substr(3));
+    const ScratchEntry lookalike = ScratchEntry::person(name);
+    ASSERT_TRUE(person.added() && lookalike.added());
+    const std::string hexDn = "cn=Ctl\\01" + name.substr(3) + ",ou=People,dc=example,dc=org";
+
+    const CgiResult modifyCard = get(form({{"quorlexdomain", Config::domain}, {"createupdateform", "Ctl\x01" + name.substr(3)}}),
+                               cardConfig("WmlMinimal"));
+    EXPECT_IN_ORDER(modifyCard.body(), {"<postfield name=\"entrydn\" value=\"" + hexDn + "\"/>"});
+
+    const CgiResult deck = get(form({{"quorlexdomain", Config::domain}, {"createdeleteform", person.dn()}}),
+                               cardConfig("WmlMinimal"));
+    const Fields posted = cardPostfields(deck.body(), {{"deletepassword", "adminpw"}});
+    EXPECT_EQ(posted.back(), (std::pair<std::string, std::string>("delentry", hexDn)));
+    const CgiResult deletion = postForm(posted, cardConfig("WmlMinimal"));
+    ASSERT_TRUE(deletion.exitedWith(0)) << deletion;
+    EXPECT_FALSE(directory().exists(person.dn()));
+    EXPECT_TRUE(directory().exists(lookalike.dn()));
+}
+
 } // namespace
 } // namespace quorlex::test
