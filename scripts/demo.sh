@@ -5,7 +5,15 @@
 # (scripts/serve-sample.sh), prints the address to open and runs until
 # Ctrl-C. Then it stops both servers and removes its state directory
 # (build/demo). A second run while one is up says so and leaves it alone.
+#
+# Usage: demo.sh [--fastcgi]   (--fastcgi: lighttpd runs the program as
+#                               FastCGI workers instead of once per request)
 set -euo pipefail
+case "${1:-}" in
+    "") export QUORLEX_GATEWAY=cgi ;;
+    --fastcgi) export QUORLEX_GATEWAY=fastcgi ;;
+    *) echo "usage: $0 [--fastcgi]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 state="$root/build/demo"
@@ -56,7 +64,7 @@ Quorlex is served at
                                  (or Olivia Hart, password oliviapw, for her own entry)
   Add and delete:                password adminpw
   Configuration in use:          $state/quorlex.conf
-  Program errors:                $state/quorlex-errors.log
+  Program errors:                $state/$([ "$QUORLEX_GATEWAY" = fastcgi ] && echo lighttpd-error.log || echo quorlex-errors.log)
   Trigger script log:            $state/trigger.log
 
 Press Ctrl-C to stop.

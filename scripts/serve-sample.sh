@@ -17,7 +17,10 @@
 #         trigger-data.csv, trigger.log   written by updates
 #         quorlex-errors.log (the program's standard error),
 #         lighttpd-error.log, lighttpd-access.log, ldap/slapd.log
-#       A sample already served from STATE_DIR is stopped first.
+#       A sample already served from STATE_DIR is stopped first. With
+#       QUORLEX_GATEWAY=fastcgi lighttpd runs the program as FastCGI workers
+#       (mod_fastcgi, bin-path), whose error messages land in
+#       lighttpd-error.log.
 #   serve-sample.sh stop STATE_DIR
 #       Stops both servers; the logs stay.
 
@@ -78,12 +81,30 @@ stop_all() {
     rm -f "$state/url" "$state/ldap-uri"
 }
 
+# The gateway lines of lighttpd.conf.in: mod_cgi by default, mod_fastcgi
+# with QUORLEX_GATEWAY=fastcgi.
+gateway_module() { [ "${QUORLEX_GATEWAY:-cgi}" = fastcgi ] && echo mod_fastcgi || echo mod_cgi; }
+gateway_lines() {
+    if [ "${QUORLEX_GATEWAY:-cgi}" = fastcgi ]; then
+        printf '%s\n' 'fastcgi.server = ( "/cgi-bin/quorlex.cgi" => ((' \
+            "  \"socket\" => \"$state/quorlex.sock\", \"bin-path\" => \"$state/cgi-bin/quorlex.cgi\"," \
+            '  "max-procs" => 2, "check-local" => "disable" )) )'
+    else
+        printf '%s\n' '$HTTP["url"] =~ "^/cgi-bin/" {' '  cgi.assign = ( "" => "" )' '}'
+    fi
+}
+
 # Copies a template, replacing @NAME@ placeholders.
 fill_template() {
     local line
     while IFS= read -r line || [ -n "$line" ]; do
+        if [ "$line" = "@GATEWAY@" ]; then
+            gateway_lines
+            continue
+        fi
         line="${line//@STATE_DIR@/$state}"
         line="${line//@PORT@/$http_port}"
+        line="${line//@GATEWAY_MODULE@/$(gateway_module)}"
         printf '%s\n' "$line"
     done <"$1"
 }
