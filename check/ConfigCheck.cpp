@@ -209,7 +209,9 @@ bool ConfigCheck::run()
 void ConfigCheck::startSection(const ConfigLine& line, const std::string& name)
 {
     current_ = nullptr;
-    if (name.empty()) {
+    if (!line.has(1)) {
+        findings_.error(line.number, "START without \":\" opens a section named " + quoted(name));
+    } else if (name.empty()) {
         findings_.error(line.number, "START without a domain name: no request can select this section");
     }
     if (only_ && name != *only_) {
@@ -300,6 +302,9 @@ void ConfigCheck::checkValues(const ConfigLine& original, const std::string& nam
         case DirectiveTable::Kind::Text:
             break;
         }
+    }
+    if (line.key == "field" && line.value(1).empty()) {
+        findings_.error(line.number, "value 1 (attribute) of \"field\" is empty: the field never shows a value");
     }
     if (!directive.choices.empty()) {
         const std::vector<std::string> choices = split(directive.choices);

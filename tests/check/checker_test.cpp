@@ -157,6 +157,10 @@ TEST(Checker, BrokenFilesGiveTheExactFindingByLine)
          2},
         {"empty START", "", "START:\nLdapServer:h\nSearchBase:o=x\nfield:cn:T:T:Name:name:T:T:F:30:0:FN:F\n",
          "FILE:8: error: START without a domain name: no request can select this section\n", 2},
+        {"START without a colon", "", "START\nLdapServer:h\nSearchBase:o=x\nfield:cn:T:T:Name:name:T:T:F:30:0:FN:F\n",
+         "FILE:8: error: START without \":\" opens a section named \"START\"\n", 2},
+        {"field without an attribute", "", "field::F:T:E-mail:mail:T:T:T:40:0:EMAIL:F\n",
+         "FILE:8: error: value 1 (attribute) of \"field\" is empty: the field never shows a value\n", 2},
         {"empty section", "", "START:other\n",
          "FILE:8: error: section \"other\" has no LdapServer or LdapUri line\n"
          "FILE:8: error: section \"other\" has no SearchBase line\n"
