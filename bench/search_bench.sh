@@ -221,9 +221,16 @@ build_floor
 bench_search small surname Family7 "sn=Family7" 20
 bench_search large given Given3 "givenName=Given3" 500
 bench_search huge city City3 "l=City3" 2000
-bench_search small5 surname Family7 "sn=Family7" 20 bench5
-bench_search large5 given Given3 "givenName=Given3" 500 bench5
-bench_search huge5 city City3 "l=City3" 2000 bench5
+# An older build (QUORLEX_CGI) may not know the Html5 page type: its rows
+# are left out then, and the others still compare with today's.
+set_commands surname Family7 "sn=Family7" bench5
+if run_as program | grep -q -i '^<!DOCTYPE html>'; then
+    bench_search small5 surname Family7 "sn=Family7" 20 bench5
+    bench_search large5 given Given3 "givenName=Given3" 500 bench5
+    bench_search huge5 city City3 "l=City3" 2000 bench5
+else
+    echo "search_bench: $program does not serve the Html5 page type; its rows are left out" >&2
+fi
 
 echo "quorlex.cgi ($program) against slapd with $people people"
 echo "(small, large, huge: full HTML pages; small5, large5, huge5: Html5 pages, sorted by collation, 50 per page)"
