@@ -2,15 +2,14 @@
 #include "FastCgiWorker.h"
 
 #include "Clients.h"
+#include "TemporaryFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <unistd.h>
 
 #ifndef QUORLEX_CGI_FALLBACK
 #define QUORLEX_CGI_FALLBACK "quorlex.cgi"
@@ -42,33 +41,6 @@ void unsetVariable(std::vector<std::string>& environment, const std::string& nam
             ++it;
     }
 }
-
-// A temporary configuration file that lives for one run.
-class TemporaryConfig {
-public:
-    explicit TemporaryConfig(const std::string& text) {
-        const char* dir = std::getenv("TMPDIR");
-        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/quorlex-test-conf-XXXXXX";
-        int fd = mkstemp(pattern.data());
-        if (fd < 0) {
-            ADD_FAILURE() << "cannot create a temporary configuration file from " << pattern;
-            return;
-        }
-        close(fd);
-        path_ = pattern;
-        std::ofstream(path_, std::ios::binary) << text;
-    }
-    ~TemporaryConfig() {
-        if (!path_.empty())
-            std::remove(path_.c_str());
-    }
-    TemporaryConfig(const TemporaryConfig&) = delete;
-    TemporaryConfig& operator=(const TemporaryConfig&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 std::size_t headerEnd(const std::string& out, std::size_t& separatorLength) {
     std::size_t lf = out.find("\n\n");
@@ -189,9 +161,9 @@ SharedWorker sharedWorker;
 } // namespace
 
 CgiResult runCgi(const CgiRequest& request) {
-    std::optional<TemporaryConfig> temporary;
+    std::optional<TemporaryFile> temporary;
     if (request.config)
-        temporary.emplace(*request.config);
+        temporary.emplace(*request.config, "quorlex-test-conf");
     const std::string configPath = temporary ? temporary->path() : request.configPath;
 
     ProcessCommand command;

@@ -1,12 +1,12 @@
 #include "Clients.h"
 
 #include "Process.h"
+#include "TemporaryFile.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #ifndef QUORLEX_CLIENTS_DIR
 #define QUORLEX_CLIENTS_DIR "tests/clients"
@@ -20,30 +20,6 @@ std::vector<std::string> clientEnvironment() {
     return {std::string("PATH=") + (path && *path ? path : "/usr/local/bin:/usr/bin:/bin"), "LANG=C.UTF-8"};
 }
 
-// The text in a temporary file for as long as the object lives.
-class TemporaryText {
-public:
-    explicit TemporaryText(const std::string& text) {
-        const char* dir = std::getenv("TMPDIR");
-        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/quorlex-client-XXXXXX";
-        const int fd = mkstemp(pattern.data());
-        if (fd >= 0) {
-            close(fd);
-            path_ = pattern;
-            std::ofstream(path_, std::ios::binary) << text;
-        }
-    }
-    ~TemporaryText() {
-        if (!path_.empty())
-            std::remove(path_.c_str());
-    }
-    TemporaryText(const TemporaryText&) = delete;
-    TemporaryText& operator=(const TemporaryText&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 std::string json(const std::string& text) {
     static const char hex[] = "0123456789abcdef";
@@ -83,7 +59,7 @@ VcardReading readVcards(VcardReader reader, const std::string& text) {
         reading.error = "the npm package vcf is missing in " + dir + ": run scripts/setup.sh";
         return reading;
     }
-    TemporaryText file(text);
+    const TemporaryFile file(text, "quorlex-client");
     ProcessCommand command;
     if (reader == VcardReader::vobject)
         command.argv = {"/usr/bin/python3", dir + "/read-vcard.py", file.path()};

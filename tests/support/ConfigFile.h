@@ -3,6 +3,8 @@
 #ifndef QUORLEX_TESTS_SUPPORT_CONFIGFILE_H
 #define QUORLEX_TESTS_SUPPORT_CONFIGFILE_H
 
+#include "TemporaryFile.h"
+
 #include <string>
 
 namespace quorlex::test {
@@ -14,12 +16,12 @@ public:
     ConfigFile(const ConfigFile&) = delete;
     ConfigFile& operator=(const ConfigFile&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return file_.path(); }
     // Replaces the file's text.
-    void write(const std::string& text) const;
+    void write(const std::string& text) const { file_.write(text); }
 
 private:
-    std::string path_;
+    TemporaryFile file_;
 };
 
 } // namespace quorlex::test
