@@ -15,7 +15,7 @@ packages=(
   libxml2-utils
   python3-vobject
   nodejs npm
-  time
+  time curl
   netbase
   mandoc
   debhelper dpkg-dev fakeroot lintian
