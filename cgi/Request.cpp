@@ -60,6 +60,9 @@ std::string Request::readForm(cgicc::CgiInput& input)
     configurationFile = input.getenv("QUORLEX_CONF");
     try {
         form.emplace(&input);
+    } catch (const std::bad_alloc&) {
+        form.reset();
+        throw; // no malformed request: the request's memory ran out
     } catch (const std::exception& error) {
         form.reset();
         return "The request could not be read: " + markup::text(error.what()) + ".";

@@ -5,6 +5,7 @@
 // SIGTERM, and does not grow.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,6 +244,45 @@ TEST(FastCgi, SigtermEndsTheWorkerAfterTheRequestInProgress)
     FastCgiWorker idle;
     ASSERT_TRUE(idle.run(searchRequest("test", "Smith", Config().text())).exitedWith(0));
     EXPECT_EQ(idle.stop(std::chrono::milliseconds(5000)), 0) << "an idle worker ends at once";
+}
+
+// The worker's address space is capped a little above what it holds, and a
+// request with a body of 1 MiB needs more: that request ends with the
+// out-of-memory answer, and the next one is served as a CGI run serves it.
+TEST(FastCgi, ARequestThatRunsOutOfMemoryLeavesTheWorkerServingTheNext)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer needs an address space without a cap";
+#endif
+    FastCgiWorker worker;
+    const CgiRequest small = searchRequest("test", "Smith", Config().text());
+    const OnDisk next(small);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(worker.run(next.request()).exitedWith(0));
+    }
+    long size = 0;
+    {
+        std::ifstream status("/proc/" + std::to_string(worker.pid()) + "/status");
+        for (std::string word; status >> word;) {
+            if (word == "VmSize:") {
+                status >> size;
+            }
+        }
+    }
+    ASSERT_GT(size, 0);
+    const rlimit cap{static_cast<rlim_t>(size + 1536) * 1024, RLIM_INFINITY};
+    ASSERT_EQ(prlimit(worker.pid(), RLIMIT_AS, &cap, nullptr), 0);
+    const OnDisk large(postRequest({{"quorlexdomain", "test"}, {"pad", std::string(1024 * 1024 - 64, 'p')}},
+                                   Config().text()));
+    const CgiResult exhausted = worker.run(large.request());
+    EXPECT_NE(exhausted.out.find("Out of memory!\n"), std::string::npos) << exhausted;
+    const rlimit uncapped{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(prlimit(worker.pid(), RLIMIT_AS, &uncapped, nullptr), 0);
+    ASSERT_TRUE(worker.running());
+    const CgiResult served = worker.run(next.request());
+    EXPECT_TRUE(served.exitedWith(0)) << served;
+    EXPECT_EQ(served.out, runCgi(next.request()).out);
+    EXPECT_EQ(worker.stop(), 0);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
