@@ -174,6 +174,24 @@ TEST(Tls, RequireCertSettingAppliesToTheDomainsSessions)
     }
 }
 
+// Each session has a TLS context of its own: a long-lived FastCGI worker
+// serving domains with different CAs one after the other (this program's
+// FastCGI run) keeps each domain's check.
+TEST(Tls, DomainsWithDifferentCasTakeTurns)
+{
+    const Transport ldaps = transports()[0];
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const CgiResult trusted = search("name", "John Smith", tlsConfig(ldaps, Certificates::shared().caFile()));
+        ASSERT_TRUE(trusted.exitedWith(0)) << trusted;
+        EXPECT_EQ(listedKeys(trusted.out), std::vector<std::string>{"John Smith"});
+        const CgiResult other = search("name", "John Smith", tlsConfig(ldaps, Certificates::shared().otherCaFile()));
+        ASSERT_TRUE(other.exitedWith(0)) << other;
+        EXPECT_IN_ORDER(other.out, {"No TLS connection could be made"});
+        EXPECT_TRUE(listedKeys(other.out).empty());
+    }
+}
+
 TEST(Tls, UnreadableCaFileIsReportedBeforeAnyConnection)
 {
     const CgiResult result = search("surname", "Smith", tlsConfig(transports()[0], "/nonexistent/ca.pem"));
