@@ -21,8 +21,21 @@
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+// This process's own descriptor of the listening socket (other workers
+// keep theirs).
+volatile std::sig_atomic_t listeningSocket = -1;
 
-void requestStop(int) { stopRequested = 1; }
+// Also closes the listening socket: a stop that comes after the loop's
+// last look at the flag, but before accept(), makes that accept fail at
+// once instead of waiting for one more connection.
+void requestStop(int)
+{
+    stopRequested = 1;
+    if (listeningSocket >= 0) {
+        close(listeningSocket);
+        listeningSocket = -1;
+    }
+}
 
 // The request's parameters and body, as the FastCGI connection brings them.
 class FastCgiInput : public cgicc::CgiInput {
@@ -110,7 +123,7 @@ private:
 
 // SIGTERM and SIGINT set the stop flag. They are blocked while a request is
 // served, so that no call of the request is interrupted, and delivered
-// while the worker waits for the next connection, which they end.
+// only while the worker waits for the next connection, which they end.
 class StopSignals {
 public:
     StopSignals()
@@ -179,6 +192,7 @@ int runFastCgi()
         return 1;
     }
     const int listener = takeListeningSocket();
+    listeningSocket = listener;
     StopSignals signals;
     ErrorCapture errors;
     FCGX_Request connection;
