@@ -156,7 +156,8 @@ TEST(BoundedWait, MisbehavingServersEndEveryActionWithItsFailurePage)
 {
     const std::vector<PeerCase> peers = {
         {"accepts and never answers", Peer::Behaviour::Silent, true, "Timed out", "ldap_bind: Timed out (-5)\n"},
-        {"answers garbage", Peer::Behaviour::Garbage, true, "Timed out", "ldap_bind: "},
+        {"answers garbage", Peer::Behaviour::Garbage, true, "Can't contact LDAP server",
+         "ldap_bind: Can't contact LDAP server (-1)\n"},
         {"connection never completes", Peer::Behaviour::FullQueue, true, "Can't contact LDAP server", "ldap_bind: Can't contact LDAP server (-1)\n"},
         {"answers the bind, then stalls", Peer::Behaviour::BindThenStall, false, "Timed out", nullptr},
         {"answers the bind, then drips a huge answer", Peer::Behaviour::BindThenDrip, false, "Timed out", nullptr},
@@ -176,7 +177,7 @@ TEST(BoundedWait, MisbehavingServersEndEveryActionWithItsFailurePage)
             SCOPED_TRACE(std::string(peerCase.name) + ", " + action.name + " on " + action.pageType);
             const CgiResult result = runs[i].get();
             ASSERT_TRUE(result.exitedWith(0)) << result;
-            EXPECT_IN_ORDER(result.out, failurePage(action, peerCase.failsAtBind, peerCase.libraryText));
+            EXPECT_IN_ORDER(result.out, failurePage(action, peerCase.failsAtBind, peerCase.libraryText)) << result;
             EXPECT_TRUE(lacks(result.out, "Complete"));
             EXPECT_TRUE(lacks(result.out, "Deleted"));
             if (peerCase.failsAtBind) {

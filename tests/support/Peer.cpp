@@ -157,7 +157,9 @@ void Peer::serve() {
                 if (behaviour_ == Behaviour::Relay) {
                     sendAll(c.upstream, bytes);
                 } else if (behaviour_ == Behaviour::Garbage) {
-                    sendAll(c.client, std::string("\x7f\x00garbage \xff\xfe not an LDAP message\r\n", 31));
+                    // A complete BER sequence that is no LDAP message: an octet
+                    // string where the message id must be, then stray bytes.
+                    sendAll(c.client, std::string("\x30\x05\x04\x03" "abc garbage \xff\xfe\r\n"));
                 } else if (behaviour_ == Behaviour::BindThenStall || behaviour_ == Behaviour::BindThenDrip) {
                     std::size_t size = 0;
                     int id = 0;
