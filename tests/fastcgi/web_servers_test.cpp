@@ -14,18 +14,10 @@
 #include "CgiRun.h"
 #include "Expect.h"
 #include "WebServer.h"
+#include "tests/update/ChangeTests.h"
 
 namespace quorlex::test {
 namespace {
-
-std::string formOf(const std::vector<std::pair<std::string, std::string>>& fields)
-{
-    std::string body;
-    for (const auto& [name, value] : fields) {
-        body += (body.empty() ? "" : "&") + formEncode(name) + "=" + formEncode(value);
-    }
-    return body;
-}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
@@ -47,7 +39,7 @@ TEST(WebServers, SearchAndModifyThroughFastCgi)
     const std::string surname = cn.substr(cn.rfind(' ') + 1);
     const std::string config = Config().setting("UpdatePassword:F").text();
     const std::string searchQuery =
-        formOf({{"quorlexdomain", "test"}, {"selectoption", "surname"}, {"searchfor", surname}});
+        formBody({{"quorlexdomain", "test"}, {"selectoption", "surname"}, {"searchfor", surname}});
 
     const WebServer cgi(config);
     const HttpResponse reference = cgi.get(searchQuery);
@@ -68,7 +60,7 @@ TEST(WebServers, SearchAndModifyThroughFastCgi)
             EXPECT_EQ(found.body, expected);
         }
         for (const std::string& value : {std::string("After ") + c.name, std::string("Before")}) {
-            const HttpResponse changed = server.post(formOf(
+            const HttpResponse changed = server.post(formBody(
                 {{"quorlexdomain", "test"}, {"entrydn", entry.dn()}, {"ldapcn", cn}, {"givenName", value}}));
             EXPECT_EQ(changed.status, 200);
             EXPECT_IN_ORDER(changed.body, {"<h2>" + cn + "</h2>", "<h2>Update Complete</h2>\n", "</body></html>"});

@@ -23,25 +23,15 @@
 #include "Expect.h"
 #include "FastCgiWorker.h"
 #include "Peer.h"
+#include "tests/update/ChangeTests.h"
 
 namespace quorlex::test {
 namespace {
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-std::string formOf(const Fields& fields)
-{
-    std::string body;
-    for (const auto& [name, value] : fields) {
-        body += (body.empty() ? "" : "&") + formEncode(name) + "=" + formEncode(value);
-    }
-    return body;
-}
-
 CgiRequest getRequest(const Fields& fields, const std::string& config)
 {
     CgiRequest request;
-    request.query = formOf(fields);
+    request.query = formBody(fields);
     request.config = config;
     return request;
 }
@@ -50,7 +40,7 @@ CgiRequest postRequest(const Fields& fields, const std::string& config)
 {
     CgiRequest request;
     request.method = "POST";
-    request.body = formOf(fields);
+    request.body = formBody(fields);
     request.config = config;
     return request;
 }
