@@ -4,8 +4,10 @@
 
 namespace quorlex::test {
 
-// A port of 127.0.0.1 that the kernel hands out as free, released again at
-// once: nothing listens on it until a test server takes it.
+// A port of 127.0.0.1 that nothing is bound to, released again at once:
+// nothing listens on it until a test server takes it. It lies below the
+// range the kernel gives outgoing connections, so that no client socket
+// of a test running beside this one can take it before the server binds.
 int freePort();
 
 } // namespace quorlex::test
