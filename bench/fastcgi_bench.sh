@@ -85,7 +85,17 @@ free_port() {
     fail "no free port"
 }
 
-start_lighttpd() { # mode; sets port and lighttpd_pid
+# Starts lighttpd on a free port, trying another one when the port was
+# taken meanwhile; sets port and lighttpd_pid.
+start_lighttpd() { # mode
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        try_lighttpd "$1" && return
+    done
+    fail "lighttpd did not start: $(cat "$work/lighttpd.out" "$work/lighttpd-error.log" 2>/dev/null)"
+}
+
+try_lighttpd() { # mode
     local gateway
     port="$(free_port)"
     if [ "$1" = cgi ]; then
@@ -110,10 +120,12 @@ CONF
     /usr/sbin/lighttpd -D -f "$work/lighttpd.conf" >"$work/lighttpd.out" 2>&1 &
     lighttpd_pid=$!
     for _ in $(seq 100); do
-        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return
+        kill -0 "$lighttpd_pid" 2>/dev/null || { wait "$lighttpd_pid" 2>/dev/null; lighttpd_pid=; return 1; }
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
         sleep 0.1
     done
-    fail "lighttpd did not start: $(cat "$work/lighttpd.out" "$work/lighttpd-error.log" 2>/dev/null)"
+    stop_lighttpd
+    return 1
 }
 
 stop_lighttpd() {
