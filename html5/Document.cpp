@@ -1,5 +1,8 @@
 #include "html5/Document.h"
 
+#include <sstream>
+#include <strings.h>
+
 #include "text/Markup.h"
 #include "cgi/PageFrame.h"
 #include "text/UrlCoding.h"
@@ -58,6 +61,15 @@ void sendRedirect(std::ostream& out, const std::string& address)
         << "See " << location << "\n";
     out.flush();
 }
+
+namespace {
+
+bool isUtf8(const std::string& charset)
+{
+    return strcasecmp(charset.c_str(), "UTF-8") == 0 || strcasecmp(charset.c_str(), "UTF8") == 0;
+}
+
+} // namespace
 
 Document::Document(const DomainSettings& settings, std::string domain, std::string title)
     : settings_(settings), domain_(std::move(domain)), title_(std::move(title))
@@ -124,6 +136,16 @@ void Document::send(std::ostream& out) const
         out << "Cache-Control: no-store\n";
     }
     out << "\n";
+    std::ostringstream page;
+    writePage(page, charset);
+    out << markup::documentText(page.str(), isUtf8(charset));
+    out.flush();
+}
+
+// Everything after the headers. Values were escaped where they entered;
+// send() then replaces what the HTML parser has no place for.
+void Document::writePage(std::ostream& out, const std::string& charset) const
+{
     out << "<!DOCTYPE html>\n<html lang=\"" << markup::attr(settings_.getHtmlLang()) << "\">\n<head>\n"
         << "<meta charset=\"" << markup::attr(charset) << "\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -149,7 +171,6 @@ void Document::send(std::ostream& out) const
                "\"input[type=password]\").forEach(function(i){i.value=\"\";});});</script>\n";
     }
     out << "</body>\n</html>\n";
-    out.flush();
 }
 
 } // namespace html5

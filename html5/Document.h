@@ -56,6 +56,7 @@ public:
     void send(std::ostream& out) const;
 
 private:
+    void writePage(std::ostream& out, const std::string& charset) const;
     std::string searchForm() const;
     std::string styleElements() const;
 

@@ -341,7 +341,7 @@ std::string identityInputs(const DomainSettings& s)
 std::string modifyForm(const PageContext& context, const ListedEntry& listed)
 {
     const DomainSettings& s = context.settings;
-    std::string form = formOpening(context) + hidden("entrydn", listed.entry.dn) +
+    std::string form = formOpening(context) + hidden("entrydn", hexControlsInDn(listed.entry.dn)) +
                        hidden("ldapcn", listed.entry.key().value) + "<div class=\"form-grid\">\n";
     for (int j = 1; j < s.getFieldCount(); ++j) {
         const FieldDefinition& field = s.field(j);
@@ -433,7 +433,7 @@ void deleteConfirmationPage(const PageContext& context, const std::string& dn)
     }
     page.heading("Delete an entry");
     page << paragraph("Do you want to delete <strong>" + markup::text(dn) + "</strong>? This cannot be undone.");
-    page << formOpening(context) + hidden("delentry", dn) + "<div class=\"form-grid\">\n" +
+    page << formOpening(context) + hidden("delentry", hexControlsInDn(dn)) + "<div class=\"form-grid\">\n" +
                 passwordInput("deletepassword", "Administrator password") + "</div>\n" +
                 "<button class=\"danger\" type=\"submit\">Delete the entry</button>\n</form>\n";
     page << wayBack(s);

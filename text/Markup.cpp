@@ -80,7 +80,48 @@ bool fitsDeck(char32_t c)
     return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F) && c != 0xFFFE && c != 0xFFFF;
 }
 
+// Characters an HTML document may carry.
+bool fitsDocument(char32_t c)
+{
+    if (c == '\t' || c == '\n' || c == '\f' || c == '\r') {
+        return true;
+    }
+    return c >= 0x20 && !(c >= 0x7F && c <= 0x9F) && c != 0xFFFE && c != 0xFFFF;
+}
+
 } // namespace
+
+std::string documentText(std::string_view page, bool utf8)
+{
+    static const char kReplacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(page.size());
+    for (std::size_t i = 0; i < page.size();) {
+        // Plain ASCII text, nearly all of a page, goes over in runs.
+        const std::size_t runStart = i;
+        while (i < page.size() && static_cast<unsigned char>(page[i]) >= 0x20 &&
+               static_cast<unsigned char>(page[i]) < 0x7F) {
+            ++i;
+        }
+        out.append(page.substr(runStart, i - runStart));
+        if (i == page.size()) {
+            break;
+        }
+        char32_t c = static_cast<unsigned char>(page[i]);
+        std::size_t length = 1;
+        if (utf8) {
+            length = utf8Sequence(page.substr(i), c);
+        }
+        if (length == 0 || (utf8 ? !fitsDocument(c) : c < 0x80 && !fitsDocument(c))) {
+            out += utf8 ? kReplacement : "?";
+            i += length == 0 ? 1 : length;
+            continue;
+        }
+        out.append(page.substr(i, length));
+        i += length;
+    }
+    return out;
+}
 
 std::string deckText(std::string_view markup)
 {

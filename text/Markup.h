@@ -22,6 +22,13 @@ std::string attr(std::string_view value, Dialect dialect = Dialect::Html);
 // (and the characters XML has no place for) are left out; "$" becomes "$$".
 std::string deckText(std::string_view markup);
 
+// A whole HTML5 document made fit for its parser: with a UTF-8 charset,
+// bytes that are not UTF-8 and the characters HTML forbids (control
+// characters other than tab, line feed, form feed and carriage return,
+// U+007F to U+009F, U+FFFE, U+FFFF) become U+FFFD, as a browser would
+// show them; with another charset the single-byte control characters do.
+std::string documentText(std::string_view page, bool utf8);
+
 // A query-string component: URL-encoded, then escaped for the attribute it
 // stands in.
 std::string url(std::string_view value);

@@ -189,6 +189,56 @@ TEST(Html5Pages, RequestAndDirectoryValuesAreEscaped)
 namespace quorlex::test {
 namespace {
 
+// True when the text is UTF-8 throughout and holds no control character
+// but tab, line feed and carriage return: what the HTML checker accepts.
+bool fitForHtmlParser(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                                                     : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        if (length == 0 || i + length > text.size() || (lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\r') ||
+            lead == 0x7F || (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0)) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+// The checker refuses NUL, control characters and bytes that are not UTF-8;
+// a browser shows U+FFFD for them, and so does the page.
+TEST(Html5Pages, ControlCharactersAndBytesThatAreNotUtf8BecomeReplacementCharacters)
+{
+    const std::string replacement = "\xEF\xBF\xBD";
+    const CgiResult search =
+        html5Get({{"selectoption", "surname"}, {"searchfor", std::string("a\x01" "b\xFF" "c\0d\x1B" "e\xC2\x85" "f", 12)}},
+                 html5Config());
+    const std::string shown = "a" + replacement + "b" + replacement + "c" + replacement + "d" + replacement + "e" +
+                              replacement + "f";
+    EXPECT_IN_ORDER(search.body(), {"value=\"" + shown + "\" required>", "No entry matches &#8220;" + shown + "&#8221;"});
+    EXPECT_TRUE(fitForHtmlParser(search.body()));
+
+    // A DN with a control character: shown with U+FFFD, posted with the
+    // character as a hexadecimal escape, which names the same entry.
+    const std::string name = uniqueName("Ctl");
+    const ScratchEntry person = ScratchEntry::person("Ctl\x01" + name.substr(3));
+    ASSERT_TRUE(person.added());
+    Config config;
+    config.setting("PageType:Html5").setting("DeleteEntry:T");
+    const CgiResult confirmation = html5Get({{"createdeleteform", person.dn()}}, config.text());
+    EXPECT_EQ(statusOf(confirmation), "200");
+    const std::string rest = name.substr(3) + ",ou=People,dc=example,dc=org";
+    EXPECT_IN_ORDER(confirmation.body(), {"<strong>cn=Ctl" + replacement + rest + "</strong>",
+                                          "name=\"delentry\" value=\"cn=Ctl\\01" + rest + "\""});
+    EXPECT_TRUE(fitForHtmlParser(confirmation.body()));
+}
+
 TEST(Html5Pages, AConfigurationThatCannotBeReadGivesItsOwnPage)
 {
     Config config;
