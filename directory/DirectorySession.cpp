@@ -291,6 +291,12 @@ bool DirectorySession::applyTls()
         return false;
     }
     const int level = requireCert.empty() ? -1 : requireCertLevel(requireCert);
+    if (!requireCert.empty() && level < 0) {
+        std::fprintf(stderr,
+                     "LdapTLSRequireCert \"%s\" is none of never, allow, try, demand, hard: the client "
+                     "library's own setting applies\n",
+                     withVisibleControls(requireCert).c_str());
+    }
     if (level >= 0 && ldap_set_option(ldap, LDAP_OPT_X_TLS_REQUIRE_CERT, &level) != LDAP_OPT_SUCCESS) {
         reportOptionFailure("LDAP_OPT_X_TLS_REQUIRE_CERT");
         return false;

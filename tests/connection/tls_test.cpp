@@ -160,6 +160,7 @@ TEST(Tls, RequireCertSettingAppliesToTheDomainsSessions)
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"LdapTLSRequireCert:never", Certificates::shared().otherCaFile()},
         {"LdapTLSRequireCert:hard", Certificates::shared().caFile()},
+        {"LdapTLSRequireCert:Never", Certificates::shared().otherCaFile()},
     };
     for (const auto& [setting, caFile] : cases) {
         SCOPED_TRACE(setting);
@@ -172,6 +173,16 @@ TEST(Tls, RequireCertSettingAppliesToTheDomainsSessions)
             EXPECT_EQ(listedKeys(result.out), std::vector<std::string>{"John Smith"});
         }
     }
+    // A word that is no level leaves the library's check (demand) in place
+    // and says so in the error log.
+    Config config = tlsConfig(transports()[0], Certificates::shared().otherCaFile());
+    config.setting("LdapTLSRequireCert:sometimes");
+    const CgiResult result = search("name", "John Smith", config);
+    ASSERT_TRUE(result.exitedWith(0)) << result;
+    EXPECT_IN_ORDER(result.out, {"No TLS connection could be made"});
+    EXPECT_IN_ORDER(result.err, {"LdapTLSRequireCert \"sometimes\" is none of never, allow, try, demand, hard: the "
+                                 "client library's own setting applies\n",
+                                 "ldap_connect: Can't contact LDAP server (-1)\n"});
 }
 
 // Each session has a TLS context of its own: a long-lived FastCGI worker
