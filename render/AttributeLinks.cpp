@@ -41,7 +41,7 @@ std::string phoneBookName(const std::string& first, const std::string& second)
 {
     const std::string name = first + (first.empty() || second.empty() ? "" : " ") + second;
     std::string encoded;
-    for (const char c : urlEncode(name.c_str())) {
+    for (const char c : urlEncode(name)) {
         encoded += c == '+' ? std::string("%20") : std::string(1, c);
     }
     return markup::attr(encoded);

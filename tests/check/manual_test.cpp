@@ -8,9 +8,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "Process.h"
+#include "TemporaryFile.h"
 #include "config/DirectiveTable.h"
 
 namespace {
@@ -65,15 +65,10 @@ TEST(Manual, EveryWorkedExampleChecksClean)
     const std::vector<std::string> blocks = examples(manual());
     ASSERT_GE(blocks.size(), 3u);
     for (const std::string& block : blocks) {
-        char name[] = "/tmp/quorlex-example-XXXXXX";
-        const int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-        std::ofstream(name) << block;
+        const quorlex::test::TemporaryFile file(block, "quorlex-example");
         quorlex::test::ProcessCommand command;
-        command.argv = {std::getenv("QUORLEX_CHECK"), name};
+        command.argv = {std::getenv("QUORLEX_CHECK"), file.path()};
         const quorlex::test::ProcessResult result = quorlex::test::runProcess(command);
-        std::remove(name);
         EXPECT_TRUE(result.exitedWith(0)) << block << result.out << result.err;
         EXPECT_EQ(result.out, "");
     }

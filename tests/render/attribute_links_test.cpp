@@ -157,6 +157,9 @@ TEST_F(AttributeLinks, WtaiWriterWritesDialAndAddLinks)
         writeWtaiLinks(request(), c.record, c.value, c.position2, c.position3, c.informationPage);
         EXPECT_EQ(output(), c.expected) << c.record.attribute << " " << c.value;
     }
+    // A directory value may hold a NUL byte: the name is encoded whole.
+    writeWtaiLinks(request(), {"pager", false, true, true}, "555", std::string("Jo\0hn", 5), "Roe", false);
+    EXPECT_EQ(output(), " [<a href=\"wtai://wp/ap;555;Jo%00hn%20Roe\">Add</a>]");
 }
 
 TEST_F(AttributeLinks, DirectoryLinkCarriesServerAndEscapedDn)
