@@ -223,7 +223,13 @@ TEST(FastCgi, SigtermEndsTheWorkerAfterTheRequestInProgress)
     FastCgiWorker worker;
     const OnDisk slow(stalledSearch(stalling));
     std::future<CgiResult> inProgress = std::async(std::launch::async, [&] { return worker.run(slow.request()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The worker reaches the directory only inside the request: once the
+    // peer has the connection, the request is in progress, however slowly
+    // a loaded machine got there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (stalling.connections() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(stalling.connections(), 1) << "the request never reached the directory";
     kill(worker.pid(), SIGTERM);
     const CgiResult result = inProgress.get();
     EXPECT_TRUE(result.exitedWith(0)) << result;
