@@ -119,7 +119,7 @@ std::optional<std::string> newToken()
 std::string serialise(const ChangeRecord& record)
 {
     auto line = [](const std::string& name, const std::string& value) {
-        return name + "=" + urlEncode(value.c_str()) + "\n";
+        return name + "=" + urlEncode(value) + "\n";
     };
     std::string text = line("domain", record.domain) + line("kind", kindName(record.kind)) +
                        line("dn", record.dn) + line("key", record.key) +

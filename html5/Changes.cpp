@@ -100,7 +100,7 @@ void answerWithResult(const PageContext& context, const ChangeRecord& record)
     if (const std::optional<std::string> token = storeChangeRecord(context.settings, record)) {
         sendRedirect(context.out, ServerUrl(context.settings).build() + programPath(context.settings) +
                                       "?changeresult=" + *token + "&quorlexdomain=" +
-                                      urlEncode(context.domain.c_str()));
+                                      urlEncode(context.domain));
         return;
     }
     changeResultPage(context, record);

@@ -32,9 +32,9 @@ std::string programLink(const DomainSettings& settings, const std::string& domai
 {
     std::string link = programPath(settings) + "?";
     for (const auto& [key, value] : keys) {
-        link += urlEncode(key.c_str()) + "=" + urlEncode(value.c_str()) + "&";
+        link += urlEncode(key) + "=" + urlEncode(value) + "&";
     }
-    link += "quorlexdomain=" + urlEncode(domain.c_str());
+    link += "quorlexdomain=" + urlEncode(domain);
     return markup::attr(link);
 }
 

@@ -15,6 +15,7 @@
 #include "config/DomainSettings.h"
 #include "html5/ChangeRecords.h"
 #include "html5/Colours.h"
+#include "html5/Document.h"
 #include "html5/EntryMarkup.h"
 
 namespace {
@@ -85,6 +86,15 @@ TEST_F(Html5Settings, TheColourRuleTakesReadableColoursOnly)
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("quorlex: TextColor black is not a colour of the form #rgb or #rrggbb"), std::string::npos) << log;
     EXPECT_NE(log.find("quorlex: LinkColor #ffff00 has a contrast of 1.07:1"), std::string::npos) << log;
+}
+
+// Every byte of a key reaches its link, a NUL included: a link that ended
+// there would name another entry.
+TEST_F(Html5Settings, ProgramLinksCarryEveryByteOfTheirValues)
+{
+    const DomainSettings settings = read("");
+    EXPECT_EQ(html5::programLink(settings, "test", {{"info", std::string("Jo\0hn Roe", 9)}}),
+              "/cgi-bin/quorlex.cgi?info=Jo%00hn+Roe&amp;quorlexdomain=test");
 }
 
 class ChangeRecords : public Html5Settings {
