@@ -85,13 +85,17 @@ struct Connection {
 } // namespace
 
 Peer::Peer(Behaviour behaviour, int upstreamPort) : behaviour_(behaviour), upstreamPort_(upstreamPort) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking, so that each round accepts every connection waiting.
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     const int yes = 1;
     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address = loopback(0);
     socklen_t length = sizeof address;
     if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, behaviour == Behaviour::FullQueue ? 0 : 16) != 0 ||
+        // Tests start many runs at once against one peer: a short queue
+        // would drop connection requests that a loaded machine has not
+        // accepted yet, and the client's retry comes after its bound.
+        listen(listener_, behaviour == Behaviour::FullQueue ? 0 : SOMAXCONN) != 0 ||
         getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         throw std::runtime_error("the test peer cannot listen on 127.0.0.1");
     port_ = ntohs(address.sin_port);
@@ -194,9 +198,9 @@ void Peer::serve() {
             }
         }
         if (fds[1].revents & POLLIN) {
-            Connection c;
-            c.client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c.client >= 0) {
+            for (int client; (client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+                Connection c;
+                c.client = client;
                 ++connections_;
                 if (behaviour_ == Behaviour::Relay) {
                     c.upstream = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
