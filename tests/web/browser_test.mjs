@@ -11,14 +11,9 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { CheckFailed, check, checkEqual, ldapEntries as directoryEntries, ldapEntry as directoryEntry } from "./checks.mjs";
+import { CheckFailed, check, checkEqual, ldapEntries as directoryEntries, ldapEntry as directoryEntry, env } from "./checks.mjs";
 import { Session } from "./webdriver.mjs";
 
-const env = (name) => {
-    const value = process.env[name];
-    if (!value) throw new Error(`environment variable ${name} is not set`);
-    return value;
-};
 const BASE = env("BASE_URL");
 const LDAP_URI = env("LDAP_URI");
 const STATE_DIR = env("STATE_DIR");

@@ -5,6 +5,13 @@ import { execFileSync } from "node:child_process";
 
 export class CheckFailed extends Error {}
 
+// A setting the runner script hands the walk; a missing one stops it at once.
+export function env(name) {
+    const value = process.env[name];
+    if (!value) throw new Error(`environment variable ${name} is not set`);
+    return value;
+}
+
 export function check(condition, message) {
     if (!condition) throw new CheckFailed(message);
 }

@@ -11,15 +11,10 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { CheckFailed, check, checkEqual, ldapEntries as directoryEntries, ldapEntry as directoryEntry } from "./checks.mjs";
+import { CheckFailed, check, checkEqual, ldapEntries as directoryEntries, ldapEntry as directoryEntry, env } from "./checks.mjs";
 import { Session } from "./webdriver.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const env = (name) => {
-    const value = process.env[name];
-    if (!value) throw new Error(`environment variable ${name} is not set`);
-    return value;
-};
 const BASE = env("BASE_URL");
 const LDAP_URI = env("LDAP_URI");
 const STATE_DIR = env("STATE_DIR");
