@@ -10,6 +10,19 @@ root=$(cd "$1" && pwd)
 work=$2
 modules=/usr/lib/apache2/modules
 ldap_port=$(cat "$QUORLEX_TEST_DIRECTORY/port")
+served=""
+if [ "$(id -u)" -eq 0 ]; then
+    # As root Apache runs the program as www-data, which must be able to
+    # search every folder on the way to it: a checkout below a private
+    # folder (mode 700, as mktemp makes them) would refuse it. So the
+    # unpacked package and the site are served from a folder of their own.
+    served=$(mktemp -d /tmp/quorlex-apache-snippet.XXXXXX)
+    chmod 755 "$served"
+    trap 'rm -rf "$served"' EXIT
+    cp -a "$root/." "$served/root"
+    root=$served/root
+    work=$served/work
+fi
 rm -rf "$work" && mkdir -p "$work/www"
 work=$(cd "$work" && pwd)
 
@@ -69,7 +82,8 @@ CONF
     [ "$syntax" = "Syntax OK" ] || { echo "apache2 -t: $syntax"; exit 1; }
 }
 serve_on_free_port write_apache_conf "$work/apache2.out" apache2 -f "$work/apache2.conf" -DFOREGROUND ||
-    { cat "$work/error.log" 2>/dev/null; exit 1; }
+    { cat "$work/error.log" 2>/dev/null; rm -rf "$served"; exit 1; }
+trap 'kill -TERM "$server" 2>/dev/null; wait "$server" 2>/dev/null || true; [ -z "$served" ] || rm -rf "$served"' EXIT
 
 base="http://127.0.0.1:$port/cgi-bin/quorlex.cgi"
 page=$(curl -sS --max-time 20 "$base?quorlexdomain=test&selectoption=surname&searchfor=Smith")
