@@ -89,6 +89,9 @@ public:
     const std::string& getVcardOrgName() const { return VcardOrgName; }
     // "2.1", "3.0" or "4.0": the vCard version written, and its escaping.
     const std::string& getVcardVersion() const { return VcardVersion; }
+    // The attribute whose first JPEG value a vCard carries as PHOTO; empty
+    // when cards carry no photo.
+    const std::string& getVcardPhoto() const { return VcardPhoto; }
     bool getDisplayVcard() const { return DisplayVcard; }
     bool getDisplayMapURL() const { return DisplayMapURL; }
     const MapSettings& map() const { return Map; }
@@ -197,6 +200,7 @@ private:
     std::string VcardCharset;
     std::string VcardOrgName;
     std::string VcardVersion;
+    std::string VcardPhoto;
     bool DisplayVcard = true;
     bool DisplayMapURL = false;
     MapSettings Map;

@@ -34,7 +34,7 @@ int renderEntry(const Request& request, RenderMode mode, LDAP* session, LDAPMess
     }
     switch (mode) {
     case RenderMode::ResultRow: writeResultRow(request, entry); break;
-    case RenderMode::Vcard: writeVcard(request, entry); break;
+    case RenderMode::Vcard: writeVcard(request, entry, vcardPhoto(request, session, message)); break;
     case RenderMode::ModifyForm: writeModifyForm(request, entry); break;
     case RenderMode::FullInfo: writeInformationBlock(request, entry); break;
     }

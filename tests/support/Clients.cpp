@@ -98,4 +98,18 @@ std::string property(const std::string& nameAndParameters, std::initializer_list
                                          << text;
 }
 
+::testing::AssertionResult validWmlDeck(const std::string& text) {
+    ProcessCommand command;
+    command.argv = {"xmllint", "--noout", "--nonet", "--valid", "-"};
+    command.environment = clientEnvironment();
+    command.environment.push_back(std::string("XML_CATALOG_FILES=") + QUORLEX_CLIENTS_DIR + "/wml-catalog.xml");
+    command.input = text;
+    const ProcessResult result = runProcess(command);
+    if (result.exitedWith(0) && result.err.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not a valid WML 1.3 deck (xmllint " << describeStatus(result) << "):\n"
+                                         << result.err << "--- the deck:\n"
+                                         << text;
+}
+
 } // namespace quorlex::test
