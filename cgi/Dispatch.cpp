@@ -48,7 +48,9 @@ void runActionKeys(Request& request)
             handled = false;
         }
     }
-    if (handled) {
+    if (handled && request.wmlPage()) {
+        showSearchCard(request);
+    } else if (handled) {
         writePageHeader(request, "modify database entry.", "modldappasswd");
         request.out << cgicc::h1("No data entered of type known by Quorlex") << std::endl;
         writePageFooter(request);

@@ -9,6 +9,8 @@ class Request;
 
 // search/
 void searchEntries(Request& request, const cgicc::FormEntry& searchfor);
+// A WML domain's answer to a request that names the domain alone.
+void showSearchCard(Request& request);
 
 // render/
 void showInformation(Request& request, const cgicc::FormEntry& info);

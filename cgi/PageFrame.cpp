@@ -190,6 +190,15 @@ void writePageFooter(const Request& request)
     }
 }
 
+void writePageHeading(const Request& request, const std::string& text)
+{
+    if (request.wmlPage()) {
+        request.out << "<p><b>" << markup::deckText(text) << "</b></p>" << endl;
+    } else {
+        request.out << cgicc::h1() << text << cgicc::h1() << endl;
+    }
+}
+
 void writeErrorPage(const Request& request, const std::string& message)
 {
     std::cerr << "quorlex: " << withoutReferences(withoutTags(message)) << std::endl;

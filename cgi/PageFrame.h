@@ -31,6 +31,10 @@ void resetElementStates();
 // Header and preamble of the page, its title and id (the card of a deck).
 void writePageHeader(const Request& request, const std::string& title, const std::string& pageId);
 void writePageFooter(const Request& request);
+
+// The page's heading: an h1 element on HTML pages; on a deck, whose
+// content model has no heading, a paragraph in bold.
+void writePageHeading(const Request& request, const std::string& text);
 // A whole page that reports the message; the message also goes to the
 // error log, without its markup.
 void writeErrorPage(const Request& request, const std::string& message);

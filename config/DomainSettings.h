@@ -108,6 +108,8 @@ public:
     // of the program's user below the temporary folder).
     const std::string& getStyleSheetUrl() const { return StyleSheetUrl; }
     int getResultPageSize() const { return ResultPageSize > 0 ? ResultPageSize : kDefaultResultPageSize; }
+    // The rows of one card of a WML result deck: a phone shows few.
+    int getDeckResultPageSize() const { return ResultPageSize > 0 ? ResultPageSize : 10; }
     const std::string& getChangeRecordDirectory() const { return ChangeRecordDirectory; }
     static constexpr int kDefaultResultPageSize = 50;
 

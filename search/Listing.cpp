@@ -104,6 +104,8 @@ bool reportSearchResult(const Request& request, LDAP* session, int result)
         request.out << cgicc::p() << endl;
     } else if (request.minimalPage()) {
         request.out << "Search error" << endl;
+    } else if (request.wmlPage()) {
+        request.out << "<p>Search error</p>" << endl;
     }
     return false;
 }
@@ -117,6 +119,15 @@ void reportSortFailure(const Request& request, LDAP* session, int result)
     } else if (request.minimalPage()) {
         request.out << "Sort error" << endl;
     }
+}
+
+// A phone shows one card at a time: a long result list goes on in the next
+// card of the deck, which a "More" link leads to.
+void startNextCard(const Request& request, int number)
+{
+    const std::string id = "results" + std::to_string(number);
+    request.out << "<p><a href=\"#" << id << "\">More</a></p>" << endl << "</card>" << endl;
+    request.out << "<card id=\"" << id << "\" title=\"Results from database search.\">" << endl;
 }
 
 void writeHeadingRow(const Request& request)
@@ -231,15 +242,25 @@ int listEntries(const Request& request, const std::string& server, RenderMode mo
     if (table) {
         writeHeadingRow(request);
     }
+    const bool cards = mode == RenderMode::ResultRow && request.wmlPage();
     int matches = 0;
+    int rows = 0;
     for (LDAPMessage* message = ldap_first_message(session.handle(), response.get()); message != nullptr;
          message = ldap_next_message(session.handle(), message)) {
+        if (cards && ldap_msgtype(message) == LDAP_RES_SEARCH_ENTRY && rows > 0 &&
+            rows % request.settings.getDeckResultPageSize() == 0) {
+            startNextCard(request, rows / request.settings.getDeckResultPageSize() + 1);
+        }
         if (renderEntry(request, mode, session.handle(), message) == 0) {
             ++matches;
+            rows += ldap_msgtype(message) == LDAP_RES_SEARCH_ENTRY ? 1 : 0;
         }
     }
     if (table) {
         writeTail(request, matches - 1, filter);
+    }
+    if (cards && rows == 0) {
+        request.out << "<p>Number of matches:0</p>" << endl; // a card is never empty
     }
     return 0;
 }

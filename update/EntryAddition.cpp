@@ -195,7 +195,7 @@ void addToDirectory(Request& request)
 void addEntry(Request& request, const cgicc::FormEntry&)
 {
     writePageHeader(request, "Database Entry Addition.", "addition");
-    request.out << cgicc::h1() << request.settings.getOrgName() << ": Database Entry Addition" << cgicc::h1() << endl;
+    writePageHeading(request, request.settings.getOrgName() + ": Database Entry Addition");
     entry_addition::addToDirectory(request);
     writePageFooter(request);
 }
