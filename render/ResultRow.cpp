@@ -179,7 +179,7 @@ void writeNameCell(const Request& request, const CollectedEntry& entry, PageStyl
     if (page == PageStyle::HtmlExtra) {
         request.out << "<tr><td>";
     } else if (page == PageStyle::WmlMinimal) {
-        request.out << "<p><b>"; // the row's heading, in the deck's paragraph form
+        request.out << "<p><big>"; // the row's heading, in the deck's paragraph form
     }
     const bool directoryLink = request.settings.getAllowURLAccess();
     if (directoryLink) {
@@ -192,7 +192,7 @@ void writeNameCell(const Request& request, const CollectedEntry& entry, PageStyl
     if (page == PageStyle::HtmlExtra) {
         request.out << "</td>";
     } else if (page == PageStyle::WmlMinimal) {
-        request.out << "</b></p>";
+        request.out << "</big></p>";
     }
 }
 

@@ -84,9 +84,9 @@ TEST(ResultRow, RowPerPageType)
                             kDeleteText + kJohnMap + "<br />" + link("vcard=John+Smith") + kVcardText +
                             "<br /><hr />\n</body></html>"},
         // A deck is XML: the links' separator is a character reference. It
-        // is WML too: the heading in a paragraph in bold, links in
+        // is WML too: the heading in a paragraph in large type, links in
         // paragraphs and holding text alone.
-        {"WmlMinimal", "</p><p><b>" + kJohnDirectoryLink + "Smith, John </a></b></p><p>" + kJohnMail + "</p><p>" +
+        {"WmlMinimal", "</p><p><big>" + kJohnDirectoryLink + "Smith, John </a></big></p><p>" + kJohnMail + "</p><p>" +
                            kJohnPhone + "</p><p><i>none</i></p><p>" + link("info=John+Smith", "&amp;") +
                            kDisplayText + "</p><p>" + withReferences(kJohnMap) + "</p><p>" +
                            link("vcard=John+Smith", "&amp;") + "VCard</a></p></card>\n"},
