@@ -18,6 +18,7 @@ namespace quorlex::test {
 enum class VcardReader {
     vobject, // python3-vobject, validating
     vcf,     // the npm package "vcf"
+    vcard4,  // the npm package "vcard4", strict RFC 6350 (4.0 cards only)
 };
 
 const char* readerName(VcardReader reader);
