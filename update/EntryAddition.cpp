@@ -141,6 +141,10 @@ void writeAdditionTable(const Request& request)
 
 void reportAddition(const Request& request, LDAP* session, int result, const std::string& dn)
 {
+    if (result == LDAP_SUCCESS && request.wmlPage()) {
+        request.out << "<p><b>Entry addition complete</b><br/>" << markup::text(dn, request.dialect()) << "</p>" << endl;
+        return;
+    }
     if (result == LDAP_SUCCESS) {
         request.out << cgicc::h2("Entry addition complete") << endl;
         request.out << markup::text(dn, request.dialect()) << endl;
