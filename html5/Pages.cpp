@@ -320,7 +320,7 @@ namespace {
 // types), so that posting the form never erases what the user did not see.
 bool isEditable(const FieldValue& field)
 {
-    return field.valueCount == 0 || (field.valueCount == 1 && field.displayable);
+    return field.values.empty() || (field.values.size() == 1 && field.displayable);
 }
 
 std::string identityInputs(const DomainSettings& s)

@@ -79,7 +79,6 @@ bool collectAttribute(const Request& request, std::string_view name, const berva
             field.value.assign(value->bv_val, value->bv_len);
             field.displayable = field.displayable || plain;
             field.isMail = field.isMail || fromMail;
-            ++field.valueCount;
             field.values.push_back({field.value, plain});
         }
         if (rules.feedMap && plain) {

@@ -23,7 +23,6 @@ struct FieldValue {
     std::string value;        // the bytes of the last value kept, any bytes
     bool displayable = false; // a kept value passed the printable-text test
     bool isMail = false;      // the value came from the attribute "mail"
-    int valueCount = 0;       // how many values the entry gave this field
     std::vector<StoredValue> values; // every value kept, in directory order
 
     // The values that can be shown as text, in directory order.

@@ -26,7 +26,7 @@ namespace {
 // unchanged then never erases a value the user did not see.
 bool isEditable(const FieldValue& field)
 {
-    return field.valueCount == 0 || (field.valueCount == 1 && field.displayable);
+    return field.values.empty() || (field.values.size() == 1 && field.displayable);
 }
 
 // The text input, and beside it what the input shows, so that the update
