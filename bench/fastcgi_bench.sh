@@ -39,7 +39,7 @@ state="$work/directory"
 lighttpd_pid=
 cleanup() {
     [ -n "$lighttpd_pid" ] && kill "$lighttpd_pid" 2>/dev/null && wait "$lighttpd_pid" 2>/dev/null
-    bash "$root/tests/directory/stop-slapd.sh" "$state" >/dev/null 2>&1
+    bash "$root/tests/fixture/stop-slapd.sh" "$state" >/dev/null 2>&1
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -146,7 +146,7 @@ measure() { # port query
 mkdir -p "$work/www" "$work/cgi-bin"
 ln -s "$program" "$work/cgi-bin/quorlex.cgi"
 generate_ldif >"$work/people.ldif"
-bash "$root/tests/directory/start-slapd.sh" "$state" "$here/slapd.conf.in" "$work/people.ldif" >/dev/null ||
+bash "$root/tests/fixture/start-slapd.sh" "$state" "$here/slapd.conf.in" "$work/people.ldif" >/dev/null ||
     fail "the directory server did not start"
 write_config >"$work/quorlex.conf"
 

@@ -68,7 +68,7 @@ fi
 work="$(mktemp -d "${TMPDIR:-/tmp}/quorlex-bench.XXXXXX")" || fail "cannot create a work directory"
 state="$work/directory"
 cleanup() {
-    bash "$root/tests/directory/stop-slapd.sh" "$state" >/dev/null 2>&1
+    bash "$root/tests/fixture/stop-slapd.sh" "$state" >/dev/null 2>&1
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -213,7 +213,7 @@ bench_search() { # label option text filter expected [domain]
 }
 
 generate_ldif >"$work/people.ldif"
-bash "$root/tests/directory/start-slapd.sh" "$state" "$here/slapd.conf.in" "$work/people.ldif" >/dev/null ||
+bash "$root/tests/fixture/start-slapd.sh" "$state" "$here/slapd.conf.in" "$work/people.ldif" >/dev/null ||
     fail "the benchmark directory did not start"
 write_config >"$work/quorlex.conf"
 build_floor

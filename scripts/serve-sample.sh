@@ -28,7 +28,7 @@ set -u
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sample="$root/sample"
-directory_scripts="$root/tests/directory"
+directory_scripts="$root/tests/fixture"
 lighttpd="${LIGHTTPD:-/usr/sbin/lighttpd}"
 host=127.0.0.1
 start_timeout_tenths=100
