@@ -77,14 +77,6 @@ field:telephoneNumber:F:F:Telephone:phone:T:T:T:20:0:TEL;WORK:F
 CONF
 }
 
-free_port() {
-    local port
-    for port in $(shuf -i 20000-60000 -n 50); do
-        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
-    done
-    fail "no free port"
-}
-
 # Starts lighttpd on a free port, trying another one when the port was
 # taken meanwhile; sets port and lighttpd_pid.
 start_lighttpd() { # mode
@@ -97,7 +89,7 @@ start_lighttpd() { # mode
 
 try_lighttpd() { # mode
     local gateway
-    port="$(free_port)"
+    port="$(bash "$root/scripts/free-port.sh")" || fail "no free port"
     if [ "$1" = cgi ]; then
         gateway='$HTTP["url"] =~ "^/cgi-bin/" { cgi.assign = ( "" => "" ) }'
         modules='"mod_alias", "mod_setenv", "mod_cgi"'
