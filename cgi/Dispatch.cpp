@@ -7,14 +7,17 @@
 #include <cgicc/HTMLClasses.h>
 
 #include "cgi/FastCgi.h"
-#include "cgi/Handlers.h"
-#include "cgi/PageFrame.h"
+#include "render/Actions.h"
+#include "update/Actions.h"
+#include "render/PageFrame.h"
+#include "config/ProgramVersion.h"
 #include "cgi/Request.h"
 #include "html5/Dispatch.h"
+#include "html5/Pages.h"
 
 namespace {
 
-using Handler = void (*)(Request&, const cgicc::FormEntry&);
+using Handler = void (*)(Page&, const cgicc::FormEntry&);
 
 // The action keys in the order in which they are tested, each with its
 // handler. A request may carry several: each runs in turn.
@@ -71,21 +74,31 @@ void runHandlers(Request& request)
     }
 }
 
+// The error page of the request's page type.
+void answerWithErrorPage(const Page& request, const std::string& message)
+{
+    if (request.style == PageStyle::Html5) {
+        html5::configurationErrorPage(request, logErrorMessage(message));
+    } else {
+        ::writeErrorPage(request, message);
+    }
+}
+
 void serve(Request& request, cgicc::CgiInput& input)
 {
     const std::string unreadable = request.readForm(input);
     if (!unreadable.empty()) {
-        writeErrorPage(request, unreadable);
+        answerWithErrorPage(request, unreadable);
         return;
     }
     const cgicc::FormEntry* domain = request.givenKey("quorlexdomain");
     if (domain == nullptr) {
-        writeErrorPage(request, "Domain not specified. Error in HTML form.");
+        answerWithErrorPage(request, "Domain not specified. Error in HTML form.");
         return;
     }
     const std::string message = request.readSettings(domain->getValue());
     if (!message.empty()) {
-        writeErrorPage(request, message);
+        answerWithErrorPage(request, message);
         return;
     }
     runHandlers(request);
@@ -117,8 +130,8 @@ int runProgram(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     Response response(writeToStandardOutput);
     if (isVersionOption(argc, argv)) {
-        response.stream() << "Quorlex " << frame::kEditionLabel << " version Linux x86_64: "
-                          << frame::kProgramVersion << std::endl;
+        response.stream() << "Quorlex " << version::kEditionLabel << " version Linux x86_64: "
+                          << version::kProgramVersion << std::endl;
         response.flush();
         return 0;
     }

@@ -11,8 +11,8 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/PageFrame.h"
-#include "cgi/Request.h"
+#include "render/PageFrame.h"
+#include "render/Page.h"
 #include "text/Markup.h"
 #include "text/PlainText.h"
 #include "directory/SaslPlugins.h"
@@ -121,7 +121,7 @@ std::string serverPart(const std::string& uri)
 
 } // namespace
 
-DirectorySession::DirectorySession(const Request& request, SessionAction action, std::string server)
+DirectorySession::DirectorySession(const Page& request, SessionAction action, std::string server)
     : request(request),
       action(action),
       server(request.settings.getLdapUri().empty() ? std::move(server) : request.settings.getLdapUri()),

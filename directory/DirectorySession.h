@@ -10,7 +10,7 @@
 
 #include "directory/Ldap.h"
 
-class Request;
+class Page;
 
 // The action a session serves; it decides the session options and which
 // failure reports reach the page.
@@ -19,7 +19,7 @@ enum class SessionAction { Search, Update, Addition, Deletion };
 class DirectorySession {
 public:
     // The session writes its failure reports into the request's page.
-    DirectorySession(const Request& request, SessionAction action, std::string server);
+    DirectorySession(const Page& request, SessionAction action, std::string server);
     ~DirectorySession();
     DirectorySession(const DirectorySession&) = delete;
     DirectorySession& operator=(const DirectorySession&) = delete;
@@ -71,7 +71,7 @@ private:
     int waitForChange(int messageId, std::vector<std::string>* referrals);
     bool followReferral(const std::vector<std::string>& referrals, const ChangeStart& start, int& result);
 
-    const Request& request;
+    const Page& request;
     SessionAction action;
     std::string server;
     // The URIs the handle is made for; empty for LdapServer and LdapPort.

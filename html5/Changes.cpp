@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "cgi/Request.h"
-#include "cgi/ServerUrl.h"
+#include "render/Page.h"
+#include "config/ServerUrl.h"
 #include "directory/DirectorySession.h"
 #include "html5/ChangeRecords.h"
 #include "html5/PageParts.h"
@@ -120,7 +120,7 @@ bool isSecret(const std::string& attribute)
 
 void updateAnswer(const PageContext& context, const std::string& entryDn)
 {
-    const Request& request = context.request;
+    const Page& request = context.request;
     const DomainSettings& s = context.settings;
     const char* const title = "Update";
     const std::optional<std::string> key = context.value("ldapcn");
@@ -195,7 +195,7 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
 
 void additionAnswer(const PageContext& context)
 {
-    Request& request = context.request;
+    Page& request = context.request;
     const char* const title = "Addition";
     const std::optional<std::string> password = context.value("addpassword");
     if (!password || password->empty()) {
@@ -249,7 +249,7 @@ void additionAnswer(const PageContext& context)
 
 void deletionAnswer(const PageContext& context, const std::string& dn)
 {
-    const Request& request = context.request;
+    const Page& request = context.request;
     const char* const title = "Deletion";
     const std::string again = linkTo(context, "createdeleteform", dn, "Back to the confirmation");
     if (!request.settings.getDeleteEntry()) {

@@ -1,6 +1,6 @@
 #include "html5/Dispatch.h"
 
-#include "cgi/Request.h"
+#include "render/Page.h"
 #include "html5/Changes.h"
 
 namespace html5 {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cgi/Request.h"
+#include "render/Page.h"
 #include "config/DomainSettings.h"
 #include "search/Collation.h"
 #include "search/Listing.h"
@@ -30,7 +30,7 @@ bool isUnreachable(int ldapResult)
            ldapResult == LDAP_UNAVAILABLE || ldapResult == LDAP_BUSY;
 }
 
-Listing searchDirectory(const Request& request, const std::string& filter, RenderMode mode)
+Listing searchDirectory(const Page& request, const std::string& filter, RenderMode mode)
 {
     const DomainSettings& settings = request.settings;
     Listing listing;

@@ -11,7 +11,7 @@
 #include "render/EntryValues.h"
 #include "render/RenderMode.h"
 
-class Request;
+class Page;
 
 namespace html5 {
 
@@ -39,7 +39,7 @@ struct Listing {
 // Searches below SearchBase with the read identity, as the listing of the
 // other page types does, and sorts by the SortResultsBy attribute in the
 // collation of HtmlLang (ties keep the directory's order).
-Listing searchDirectory(const Request& request, const std::string& filter, RenderMode mode);
+Listing searchDirectory(const Page& request, const std::string& filter, RenderMode mode);
 
 // True for library codes that mean the server was not reached or did not
 // answer in time.

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "cgi/Request.h"
+#include "render/Page.h"
 #include "text/Markup.h"
 #include "config/DomainSettings.h"
 #include "html5/ChangeRecords.h"
@@ -16,7 +16,7 @@
 
 namespace html5 {
 
-PageContext::PageContext(Request& request)
+PageContext::PageContext(Page& request)
     : request(request), settings(request.settings), domain(request.domain), out(request.out)
 {
 }
@@ -510,7 +510,7 @@ void writeChangeResult(const PageContext& context, Document& page, const ChangeR
 
 } // namespace
 
-void configurationErrorPage(const Request& request, const std::string& message)
+void configurationErrorPage(const Page& request, const std::string& message)
 {
     Document page(request.settings, request.domain, "Configuration error");
     problem(page, Status::InternalError, "Configuration error",

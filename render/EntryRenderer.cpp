@@ -5,12 +5,12 @@
 
 #include "render/EntryRenderer.h"
 
-#include "cgi/Request.h"
+#include "render/Page.h"
 #include "render/OutputPasses.h"
 
 namespace {
 
-void checkNameHeadingCount(const Request& request)
+void checkNameHeadingCount(const Page& request)
 {
     if (request.settings.getInfoDisplayNumberOfConcatenationAttributes() > request.settings.getFieldCount()) {
         request.out << "Quorlex configuration error in quorlex.conf!! " << "<p>"
@@ -22,7 +22,7 @@ void checkNameHeadingCount(const Request& request)
 
 } // namespace
 
-int renderEntry(const Request& request, RenderMode mode, LDAP* session, LDAPMessage* message)
+int renderEntry(const Page& request, RenderMode mode, LDAP* session, LDAPMessage* message)
 {
     checkNameHeadingCount(request);
     const CollectedEntry entry = collectEntry(request, session, message, mode);

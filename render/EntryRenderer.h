@@ -4,8 +4,8 @@
 #include "directory/Ldap.h"
 #include "render/RenderMode.h"
 
-class Request;
+class Page;
 
 // 0 when the message was an entry that was written (or one without a key
 // value), -1 when the entry holds the IgnoreType value and is left out.
-int renderEntry(const Request& request, RenderMode mode, LDAP* session, LDAPMessage* message);
+int renderEntry(const Page& request, RenderMode mode, LDAP* session, LDAPMessage* message);

@@ -1,4 +1,4 @@
-#include "cgi/Request.h"
+#include "render/Page.h"
 #include "render/EntryValues.h"
 
 #include <strings.h>
@@ -29,7 +29,7 @@ bool sameName(std::string_view left, std::string_view right)
 using SelectedFields = std::vector<const FieldDefinition*>;
 
 // The fields the rules select, in position order.
-SelectedFields selectedFields(const Request& request, const CollectionRules& rules)
+SelectedFields selectedFields(const Page& request, const CollectionRules& rules)
 {
     SelectedFields selected;
     for (int j = 0; j < request.settings.getFieldCount(); ++j) {
@@ -52,7 +52,7 @@ int positionFor(const SelectedFields& selected, std::string_view name)
     return -1;
 }
 
-bool isIgnored(const Request& request, const berval& value)
+bool isIgnored(const Page& request, const berval& value)
 {
     const std::string& ignore = request.settings.getIgnoreType();
     return !ignore.empty() && value.bv_val != nullptr && ignore.size() == value.bv_len &&
@@ -61,7 +61,7 @@ bool isIgnored(const Request& request, const berval& value)
 
 // Takes the values of one attribute, as they stand in the message; false
 // when the entry is to be dropped.
-bool collectAttribute(const Request& request, std::string_view name, const berval* values,
+bool collectAttribute(const Page& request, std::string_view name, const berval* values,
                       const CollectionRules& rules, const SelectedFields& selected, CollectedEntry& entry)
 {
     if (values == nullptr) {
@@ -93,7 +93,7 @@ bool collectAttribute(const Request& request, std::string_view name, const berva
 
 // One walk over the entry's attributes: names and values are read where
 // they stand in the message, each attribute once, without copies.
-CollectedEntry collect(const Request& request, LDAP* session, LDAPMessage* message, const CollectionRules& rules)
+CollectedEntry collect(const Page& request, LDAP* session, LDAPMessage* message, const CollectionRules& rules)
 {
     CollectedEntry entry;
     entry.values.resize(static_cast<std::size_t>(request.settings.getFieldCount()));
@@ -158,21 +158,21 @@ const FieldValue& CollectedEntry::at(int position) const
     return values[static_cast<std::size_t>(position)];
 }
 
-CollectedEntry collectEntry(const Request& request, LDAP* session, LDAPMessage* message, RenderMode mode)
+CollectedEntry collectEntry(const Page& request, LDAP* session, LDAPMessage* message, RenderMode mode)
 {
     const CollectionRules rules{[mode](const FieldDefinition& f) { return collectsField(f, mode); },
                                 IgnoreRule::DropEntry, request.settings.getDisplayMapURL(), true};
     return collect(request, session, message, rules);
 }
 
-CollectedEntry collectTriggerData(const Request& request, LDAP* session, LDAPMessage* message)
+CollectedEntry collectTriggerData(const Page& request, LDAP* session, LDAPMessage* message)
 {
     const CollectionRules rules{[](const FieldDefinition& f) { return f.triggerData; }, IgnoreRule::SkipAttribute,
                                 false, false};
     return collect(request, session, message, rules);
 }
 
-std::string nameHeading(const Request& request, const CollectedEntry& entry, RenderMode mode)
+std::string nameHeading(const Page& request, const CollectedEntry& entry, RenderMode mode)
 {
     const int count = request.settings.getInfoDisplayNumberOfConcatenationAttributes();
     const int comma = request.settings.getInfoDisplayCommaAfterAttributeNumber();

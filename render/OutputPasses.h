@@ -3,9 +3,9 @@
 
 #include "render/EntryValues.h"
 
-class Request;
+class Page;
 
-void writeResultRow(const Request& request, const CollectedEntry& entry);
-void writeVcard(const Request& request, const CollectedEntry& entry);
-void writeModifyForm(const Request& request, const CollectedEntry& entry);
-void writeInformationBlock(const Request& request, const CollectedEntry& entry);
+void writeResultRow(const Page& request, const CollectedEntry& entry);
+void writeVcard(const Page& request, const CollectedEntry& entry);
+void writeModifyForm(const Page& request, const CollectedEntry& entry);
+void writeInformationBlock(const Page& request, const CollectedEntry& entry);

@@ -11,7 +11,7 @@
 
 #include "search/Listing.h"
 
-#include "cgi/Request.h"
+#include "render/Page.h"
 #include "render/EntryRenderer.h"
 #include "render/EntryValues.h"
 #include "text/Markup.h"
@@ -59,19 +59,19 @@ void addName(std::vector<std::string>& names, const std::string& name)
     names.push_back(name);
 }
 
-const char* searchBindDn(const Request& request)
+const char* searchBindDn(const Page& request)
 {
     return request.settings.getReadPassword() ? request.settings.getReadBindDn().c_str() : nullptr;
 }
 
-const char* searchBindPassword(const Request& request)
+const char* searchBindPassword(const Page& request)
 {
     return request.settings.getReadPassword() ? request.settings.getReadBindPw().c_str() : nullptr;
 }
 
 // A notice before the entries. A WML deck is XML, so there the notice is a
 // paragraph of its own instead of opening one that nothing closes.
-void writeNotice(const Request& request, const char* text)
+void writeNotice(const Page& request, const char* text)
 {
     if (request.wmlPage()) {
         request.out << "<p>" << text << "</p>" << endl;
@@ -82,7 +82,7 @@ void writeNotice(const Request& request, const char* text)
 
 // Writes the notices of results that still carry entries; false for a
 // failed search, after its report.
-bool reportSearchResult(const Request& request, LDAP* session, int result)
+bool reportSearchResult(const Page& request, LDAP* session, int result)
 {
     if (result == LDAP_SUCCESS) {
         return true;
@@ -108,7 +108,7 @@ bool reportSearchResult(const Request& request, LDAP* session, int result)
     return false;
 }
 
-void reportSortFailure(const Request& request, LDAP* session, int result)
+void reportSortFailure(const Page& request, LDAP* session, int result)
 {
     if (request.extraPage()) {
         request.out << "There has been a LDAP sort error" << cgicc::p() << endl;
@@ -119,7 +119,7 @@ void reportSortFailure(const Request& request, LDAP* session, int result)
     }
 }
 
-void writeHeadingRow(const Request& request)
+void writeHeadingRow(const Page& request)
 {
     const int names = request.settings.getInfoDisplayNumberOfConcatenationAttributes();
     request.out << "<dl><dd>" << endl;
@@ -155,7 +155,7 @@ void writeHeadingRow(const Request& request)
     request.out << cgicc::tr() << endl;
 }
 
-void writeTail(const Request& request, int matches, const std::string& filter)
+void writeTail(const Page& request, int matches, const std::string& filter)
 {
     request.out << cgicc::table() << endl;
     request.out << "</dl>" << endl;
@@ -166,7 +166,7 @@ void writeTail(const Request& request, int matches, const std::string& filter)
 
 } // namespace
 
-std::vector<std::string> attributesRead(const Request& request, RenderMode mode)
+std::vector<std::string> attributesRead(const Page& request, RenderMode mode)
 {
     std::vector<std::string> names;
     if (mode != RenderMode::ResultRow || !request.settings.getIgnoreType().empty()) {
@@ -204,7 +204,7 @@ std::vector<char*> requestList(std::vector<std::string>& names)
     return list;
 }
 
-int listEntries(const Request& request, const std::string& server, RenderMode mode, const std::string& filter)
+int listEntries(const Page& request, const std::string& server, RenderMode mode, const std::string& filter)
 {
     DirectorySession session(request, SessionAction::Search, server);
     if (!session.open(searchBindDn(request), searchBindPassword(request))) {
