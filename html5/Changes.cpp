@@ -5,6 +5,7 @@
 #include "render/Page.h"
 #include "config/ServerUrl.h"
 #include "directory/DirectorySession.h"
+#include "render/SessionReport.h"
 #include "html5/ChangeRecords.h"
 #include "html5/PageParts.h"
 #include "text/Markup.h"
@@ -78,15 +79,16 @@ std::string linkTo(const PageContext& context, const char* key, const std::strin
 bool openSession(const PageContext& context, DirectorySession& session, const char* title, const char* dn,
                  const std::string& password, const std::string& again, const std::string& what)
 {
-    if (!session.connect()) {
+    if (const std::optional<SessionFailure> failed = session.connect()) {
+        logSessionFailure(*failed);
         Document page = newPage(context, title);
         directoryProblem(context, page, Outcome::Unreachable, LDAP_SERVER_DOWN);
         page.send(context.out);
         return false;
     }
-    const int bound = session.bind(dn, password.c_str());
-    if (bound != LDAP_SUCCESS) {
-        refuse(context, title, refusalOf(bound, what), again);
+    if (const std::optional<SessionFailure> failed = session.bind(dn, password.c_str())) {
+        logSessionFailure(*failed);
+        refuse(context, title, refusalOf(failed->result, what), again);
         return false;
     }
     return true;
@@ -142,7 +144,7 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
         refuseRequest(context, title, "Password required", "A password is required to change an entry.", again);
         return;
     }
-    DirectorySession session(request, SessionAction::Update, s.getLdapServer());
+    DirectorySession session(request.settings, SessionAction::Update, s.getLdapServer());
     if (!openSession(context, session, title, dn->c_str(), *password, again, "change this entry")) {
         return;
     }
@@ -202,7 +204,7 @@ void additionAnswer(const PageContext& context)
         refuseRequest(context, title, "Password required", "A password is required to add an entry.", std::string());
         return;
     }
-    DirectorySession session(request, SessionAction::Addition, request.settings.getLdapServer());
+    DirectorySession session(request.settings, SessionAction::Addition, request.settings.getLdapServer());
     if (!openSession(context, session, title, request.settings.getBindDnC(), *password, std::string(),
                      "add entries")) {
         return;
@@ -263,7 +265,7 @@ void deletionAnswer(const PageContext& context, const std::string& dn)
         refuseRequest(context, title, "Password required", "A password is required to delete an entry.", again);
         return;
     }
-    DirectorySession session(request, SessionAction::Deletion, request.settings.getLdapServer());
+    DirectorySession session(request.settings, SessionAction::Deletion, request.settings.getLdapServer());
     if (!openSession(context, session, title, request.settings.getBindDnC(), *password, again, "delete entries")) {
         return;
     }

@@ -7,6 +7,7 @@
 #include "search/Collation.h"
 #include "search/Listing.h"
 #include "directory/DirectorySession.h"
+#include "render/SessionReport.h"
 
 namespace html5 {
 
@@ -34,17 +35,18 @@ Listing searchDirectory(const Page& request, const std::string& filter, RenderMo
 {
     const DomainSettings& settings = request.settings;
     Listing listing;
-    DirectorySession session(request, SessionAction::Search, settings.getLdapServer());
-    if (!session.connect()) {
+    DirectorySession session(settings, SessionAction::Search, settings.getLdapServer());
+    if (const std::optional<SessionFailure> failed = session.connect()) {
+        logSessionFailure(*failed);
         listing.outcome = Outcome::Unreachable;
         return listing;
     }
     const bool identity = settings.getReadPassword();
-    const int bound = session.bind(identity ? settings.getReadBindDn().c_str() : nullptr,
-                                   identity ? settings.getReadBindPw().c_str() : nullptr);
-    if (bound != LDAP_SUCCESS) {
-        listing.outcome = isUnreachable(bound) ? Outcome::Unreachable : Outcome::BindRefused;
-        listing.ldapResult = bound;
+    if (const std::optional<SessionFailure> failed = session.bind(
+            identity ? settings.getReadBindDn().c_str() : nullptr, identity ? settings.getReadBindPw().c_str() : nullptr)) {
+        logSessionFailure(*failed);
+        listing.outcome = isUnreachable(failed->result) ? Outcome::Unreachable : Outcome::BindRefused;
+        listing.ldapResult = failed->result;
         return listing;
     }
     // A result list asks only for what its rows read, as the other page

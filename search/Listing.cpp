@@ -16,6 +16,7 @@
 #include "render/EntryValues.h"
 #include "text/Markup.h"
 #include "directory/DirectorySession.h"
+#include "render/SessionReport.h"
 
 using std::endl;
 
@@ -206,8 +207,9 @@ std::vector<char*> requestList(std::vector<std::string>& names)
 
 int listEntries(const Page& request, const std::string& server, RenderMode mode, const std::string& filter)
 {
-    DirectorySession session(request, SessionAction::Search, server);
-    if (!session.open(searchBindDn(request), searchBindPassword(request))) {
+    DirectorySession session(request.settings, SessionAction::Search, server);
+    if (const std::optional<SessionFailure> failed = session.open(searchBindDn(request), searchBindPassword(request))) {
+        writeSessionFailure(request, SessionAction::Search, *failed);
         return -1;
     }
     std::vector<std::string> attributes = attributesRead(request, mode);

@@ -12,6 +12,7 @@
 #include "update/Actions.h"
 #include "text/Markup.h"
 #include "directory/DirectorySession.h"
+#include "render/SessionReport.h"
 #include "directory/LdapEscape.h"
 #include "update/ChangeSteps.h"
 #include "update/ModificationList.h"
@@ -166,8 +167,10 @@ void addToDirectory(Page& request)
         }
         return;
     }
-    DirectorySession session(request, SessionAction::Addition, request.settings.getLdapServer());
-    if (!session.open(request.settings.getBindDnC(), password->getValue().c_str())) {
+    DirectorySession session(request.settings, SessionAction::Addition, request.settings.getLdapServer());
+    if (const std::optional<SessionFailure> failed =
+            session.open(request.settings.getBindDnC(), password->getValue().c_str())) {
+        writeSessionFailure(request, SessionAction::Addition, *failed);
         return;
     }
     fillAddValues(request);

@@ -10,6 +10,7 @@
 #include "update/Actions.h"
 #include "text/Markup.h"
 #include "directory/DirectorySession.h"
+#include "render/SessionReport.h"
 #include "directory/LdapEscape.h"
 #include "directory/RequestDn.h"
 
@@ -70,8 +71,9 @@ void deleteFromDirectory(const Page& request, const std::string& dn)
     if (!request.settings.getDeleteEntry()) {
         return;
     }
-    DirectorySession session(request, SessionAction::Deletion, request.settings.getLdapServer());
-    if (!session.connect()) {
+    DirectorySession session(request.settings, SessionAction::Deletion, request.settings.getLdapServer());
+    if (const std::optional<SessionFailure> failed = session.connect()) {
+        writeSessionFailure(request, SessionAction::Deletion, *failed);
         return;
     }
     const cgicc::FormEntry* password = request.givenKey("deletepassword");
@@ -83,7 +85,9 @@ void deleteFromDirectory(const Page& request, const std::string& dn)
         }
         return;
     }
-    if (session.bind(request.settings.getBindDnC(), password->getValue().c_str()) != LDAP_SUCCESS) {
+    if (const std::optional<SessionFailure> failed =
+            session.bind(request.settings.getBindDnC(), password->getValue().c_str())) {
+        writeSessionFailure(request, SessionAction::Deletion, *failed);
         return;
     }
     int result = LDAP_INVALID_DN_SYNTAX;

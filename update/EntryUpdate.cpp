@@ -17,6 +17,7 @@
 #include "render/EntryValues.h"
 #include "render/ModifyFormKeys.h"
 #include "directory/DirectorySession.h"
+#include "render/SessionReport.h"
 #include "directory/RequestDn.h"
 #include "directory/LdapEscape.h"
 #include "update/CommandPipe.h"
@@ -348,8 +349,9 @@ void applyUpdate(const Page& request, const std::string& entryDn)
     if (!password) {
         return;
     }
-    DirectorySession session(request, SessionAction::Update, request.settings.getLdapServer());
-    if (!session.open(dn->c_str(), password->c_str())) {
+    DirectorySession session(request.settings, SessionAction::Update, request.settings.getLdapServer());
+    if (const std::optional<SessionFailure> failed = session.open(dn->c_str(), password->c_str())) {
+        writeSessionFailure(request, SessionAction::Update, *failed);
         return;
     }
     const bool trigger = request.settings.getUpdateModifyTrigger();
