@@ -34,7 +34,7 @@ const Action kActions[] = {
      [](Page& page, const cgicc::FormEntry& entry) { html5::searchPage(contextOf(page), entry.getValue()); }},
     {"vcard", sendVcard,
      [](Page& page, const cgicc::FormEntry& entry) {
-         html5::vcardPage(contextOf(page), entry.getValue(), [&] { sendVcard(page, entry); });
+         html5::vcardPage(contextOf(page), entry.getValue());
      }},
     {"createupdateform", showModifyForm,
      [](Page& page, const cgicc::FormEntry& entry) { html5::modifyFormPage(contextOf(page), entry.getValue()); }},

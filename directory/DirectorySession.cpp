@@ -395,6 +395,8 @@ std::optional<SessionFailure> DirectorySession::bind(const char* dn, const char*
     return std::nullopt;
 }
 
+std::string DirectorySession::diagnostic(const std::string& call) const { return libraryDiagnostic(ldap, call); }
+
 std::optional<SessionFailure> DirectorySession::open(const char* dn, const char* password)
 {
     std::optional<SessionFailure> failed = connect();

@@ -78,6 +78,9 @@ public:
     int change(const ChangeStart& start);
 
     LDAP* handle() const { return ldap; }
+    // The library's diagnostic of the handle's last result after the call
+    // that failed, in the lines of the error log.
+    std::string diagnostic(const std::string& call) const;
     void close();
 
 private:

@@ -4,6 +4,7 @@
 
 #include "text/Markup.h"
 #include "render/Page.h"
+#include "render/OutputPasses.h"
 #include "config/DomainSettings.h"
 
 namespace html5 {

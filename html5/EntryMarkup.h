@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "render/EntryValues.h"
+#include "search/EntryValues.h"
 
 class DomainSettings;
 class Page;

@@ -31,9 +31,9 @@ struct PageContext {
 
 void searchPage(const PageContext& context, const std::string& searchText);
 void informationPage(const PageContext& context, const std::string& key);
-// Writes the vCard through sendCard when the entry exists; otherwise the
-// page that says why, with 404 or 502.
-void vcardPage(const PageContext& context, const std::string& key, const std::function<void()>& sendCard);
+// Writes the vCard of the entry read, as every page type does, when the
+// entry exists; otherwise the page that says why, with 404 or 502.
+void vcardPage(const PageContext& context, const std::string& key);
 void modifyFormPage(const PageContext& context, const std::string& key);
 void deleteConfirmationPage(const PageContext& context, const std::string& dn);
 void changeResultPage(const PageContext& context, const std::string& token);

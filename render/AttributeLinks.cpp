@@ -7,7 +7,7 @@
 
 #include "text/Markup.h"
 #include "text/UrlCoding.h"
-#include "render/EntryValues.h"
+#include "search/EntryValues.h"
 
 namespace {
 

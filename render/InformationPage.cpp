@@ -6,7 +6,7 @@
 #include <cgicc/HTMLClasses.h>
 
 #include "render/Page.h"
-#include "search/Listing.h"
+#include "render/ResultListing.h"
 #include "render/Actions.h"
 #include "render/PageFrame.h"
 #include "text/Markup.h"
@@ -100,7 +100,7 @@ void showInformation(Page& request, const cgicc::FormEntry& info)
     if (request.extraPage()) {
         request.out << cgicc::h1() << request.settings.getOrgName() << ": Database Information" << cgicc::h1() << endl;
     }
-    listEntries(request, request.settings.getLdapServer(), RenderMode::FullInfo, keyFilter(info.getValue()));
+    listEntries(request, RenderMode::FullInfo, keyFilter(info.getValue()));
     writeReturnLink(request);
     writePageFooter(request);
 }

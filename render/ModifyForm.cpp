@@ -9,7 +9,7 @@
 #include <cgicc/HTMLClasses.h>
 
 #include "render/Page.h"
-#include "search/Listing.h"
+#include "render/ResultListing.h"
 #include "render/PageFrame.h"
 #include "render/Actions.h"
 #include "text/Markup.h"
@@ -231,7 +231,7 @@ void showModifyForm(Page& request, const cgicc::FormEntry& createupdateform)
 {
     writePageHeader(request, "Modify database entry", "modify");
     request.out << cgicc::h1() << request.settings.getOrgName() << ": Modify database entry" << cgicc::h1() << endl;
-    listEntries(request, request.settings.getLdapServer(), RenderMode::ModifyForm,
+    listEntries(request, RenderMode::ModifyForm,
                 keyFilter(createupdateform.getValue()));
     writePageFooter(request);
 }

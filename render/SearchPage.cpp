@@ -6,7 +6,7 @@
 #include <cgicc/HTMLClasses.h>
 
 #include "render/Page.h"
-#include "search/Listing.h"
+#include "render/ResultListing.h"
 #include "render/Actions.h"
 #include "render/PageFrame.h"
 #include "text/Markup.h"
@@ -49,7 +49,7 @@ void searchEntries(Page& request, const cgicc::FormEntry& searchfor)
     if (request.settings.getOutputEmailCutPaste()) {
         request.out << "This functionality not available yet!" << endl;
     } else {
-        listEntries(request, request.settings.getLdapServer(), RenderMode::ResultRow, filter);
+        listEntries(request, RenderMode::ResultRow, filter);
     }
     writeReturnLink(request);
     writePageFooter(request);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "render/Page.h"
-#include "search/Listing.h"
+#include "render/ResultListing.h"
 #include "render/Actions.h"
 #include "render/OutputPasses.h"
 #include "directory/LdapEscape.h"
@@ -219,16 +219,28 @@ std::string encodedFileName(const std::string& key)
     return out;
 }
 
-} // namespace
-
-void sendVcard(Page& request, const cgicc::FormEntry& vcard)
+void writeVcardHeaders(const Page& request, const std::string& key)
 {
-    const std::string& key = vcard.getValue();
     request.out << "Content-type: text/x-vcard; charset=" << request.settings.getVcardCharset()
                 << "; filename=\"vcard.vcf\"" << endl;
     request.out << "Content-Transfer-Encoding: 7bit" << endl;
     request.out << "Content-Disposition: attachment; filename=\"" << plainFileName(key) << ".vcf\"; filename*=UTF-8''"
          << encodedFileName(key) << ".vcf" << endl;
     request.out << endl;
-    listEntries(request, request.settings.getLdapServer(), RenderMode::Vcard, keyFilter(vcard.getValue()));
+}
+
+} // namespace
+
+void sendVcard(Page& request, const cgicc::FormEntry& vcard)
+{
+    writeVcardHeaders(request, vcard.getValue());
+    listEntries(request, RenderMode::Vcard, keyFilter(vcard.getValue()));
+}
+
+void sendVcardFile(Page& request, const std::string& key, const std::vector<CollectedEntry>& entries)
+{
+    writeVcardHeaders(request, key);
+    for (const CollectedEntry& entry : entries) {
+        renderEntry(request, RenderMode::Vcard, entry);
+    }
 }

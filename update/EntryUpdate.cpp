@@ -14,7 +14,7 @@
 #include "render/PageFrame.h"
 #include "update/Actions.h"
 #include "text/Markup.h"
-#include "render/EntryValues.h"
+#include "search/EntryValues.h"
 #include "render/ModifyFormKeys.h"
 #include "directory/DirectorySession.h"
 #include "render/SessionReport.h"
@@ -266,7 +266,7 @@ bool writeDataLines(const Page& request, LDAP* session, const std::string& entry
     }
     for (LDAPMessage* message = ldap_first_message(session, response.get()); message != nullptr;
          message = ldap_next_message(session, message)) {
-        writeDataLine(request, collectTriggerData(request, session, message), file);
+        writeDataLine(request, collectTriggerData(request.settings, session, message), file);
     }
     return true;
 }
