@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034 # the benchmarks use what is set here
 # What the benchmarks share, sourced by them after they set bench_name:
 # the directory of 10,000 generated people on a slapd of their own, the
 # program's configuration with a domain for each page type, the searches,
@@ -142,7 +143,9 @@ bare_rounds=25 # searches on the bare program's connection: 5 to warm up, 20 tim
 bare_warm_up=5
 
 # The median microseconds of a bare search after the warm-up; fails unless
-# it found the expected number of entries.
+# it found the expected number of entries. (Like every function here that
+# may fail, it is called as x="$(...)" || exit 1, so that its failure ends
+# the benchmark and not only the command substitution.)
 bare_median() { # filter expected
     local output
     output="$("$work/bare" "$uri" "$base" "$1" "$bare_rounds")" || fail "the bare search for $1 failed"
@@ -160,7 +163,7 @@ bare_instructions() { # filter
     valgrind --tool=callgrind --dump-before=search_and_read --callgrind-out-file="$dumps/out" \
         --log-file="$dumps/log" "$work/bare" "$uri" "$base" "$1" "$bare_rounds" >/dev/null ||
         fail "the bare search for $1 failed under callgrind"
-    steady_instructions "$dumps/out" $((bare_warm_up + 2)) "$bare_rounds"
+    steady_instructions "$dumps/out" $((bare_warm_up + 2)) "$bare_rounds" || exit 1
 }
 
 # The median of the instructions in the numbered callgrind dumps FIRST to
@@ -169,6 +172,8 @@ steady_instructions() { # prefix first last
     local n
     for ((n = $2; n <= $3; n++)); do
         [ -f "$1.$n" ] || fail "callgrind wrote no dump $1.$n"
+    done
+    for ((n = $2; n <= $3; n++)); do
         awk '/^totals:/ { print $2; exit }' "$1.$n"
     done | median
 }

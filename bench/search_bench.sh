@@ -36,6 +36,7 @@
 # and, for the instruction counts, valgrind.
 
 bench_name=search_bench
+# shellcheck source=bench/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 runs="${1:-51}"
 
@@ -98,8 +99,8 @@ bench_search() { # page-type label option text filter expected
     set_commands "$3" "$4" "$5" "${type,,}"
     check_counts "$label $type" "$type" "$expected"
     if [ -z "${bare_time[$label]:-}" ]; then
-        bare_time[$label]="$(bare_median "$filter" "$expected")"
-        bare_ir[$label]="$(bare_instructions "$filter")"
+        bare_time[$label]="$(bare_median "$filter" "$expected")" || exit 1
+        bare_ir[$label]="$(bare_instructions "$filter")" || exit 1
     fi
     local program_times="" floor_times="" ldap_times=""
     for ((i = 0; i < runs; i++)); do
