@@ -5,10 +5,10 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Request.h"
-#include "search/Listing.h"
-#include "cgi/Handlers.h"
-#include "cgi/PageFrame.h"
+#include "render/Page.h"
+#include "render/ResultListing.h"
+#include "render/Actions.h"
+#include "render/PageFrame.h"
 #include "text/Markup.h"
 #include "render/AttributeLinks.h"
 #include "render/OutputPasses.h"
@@ -21,13 +21,13 @@ namespace {
 // The value cell's content: every value that can be shown as text, with
 // its telephony links; values that cannot be shown leave the cell empty.
 // Mail values are written as text. Decks separate values as XML wants.
-void writeInformationValues(const Request& request, const CollectedEntry& entry, int position)
+void writeInformationValues(const Page& request, const CollectedEntry& entry, int position)
 {
     const bool deck = request.wmlPage();
     writeFieldValues(request, entry, position, ValueStyle{true, false, deck ? "<br/>" : "<br>"});
 }
 
-void writeInformationRow(const Request& request, const CollectedEntry& entry, int position, bool extra)
+void writeInformationRow(const Page& request, const CollectedEntry& entry, int position, bool extra)
 {
     const bool deck = request.wmlPage();
     if (extra) {
@@ -49,7 +49,7 @@ void writeInformationRow(const Request& request, const CollectedEntry& entry, in
     }
 }
 
-void writeBlockOpening(const Request& request, const CollectedEntry& entry, bool extra)
+void writeBlockOpening(const Page& request, const CollectedEntry& entry, bool extra)
 {
     const bool deck = request.wmlPage();
     if (extra) {
@@ -68,7 +68,7 @@ void writeBlockOpening(const Request& request, const CollectedEntry& entry, bool
     }
 }
 
-void writeBlockClosing(const Request& request, bool extra)
+void writeBlockClosing(const Page& request, bool extra)
 {
     if (extra) {
         request.out << cgicc::table() << endl;
@@ -80,7 +80,7 @@ void writeBlockClosing(const Request& request, bool extra)
     }
 }
 
-void writeReturnLink(const Request& request)
+void writeReturnLink(const Page& request)
 {
     const std::string& returnLink = request.settings.getUrlReturnLink();
     if (returnLink.empty() || !request.htmlPage()) {
@@ -92,7 +92,7 @@ void writeReturnLink(const Request& request)
 
 } // namespace
 
-void writeInformationBlock(const Request& request, const CollectedEntry& entry)
+void writeInformationBlock(const Page& request, const CollectedEntry& entry)
 {
     const bool extra = request.extraPage();
     writeBlockOpening(request, entry, extra);
@@ -104,13 +104,13 @@ void writeInformationBlock(const Request& request, const CollectedEntry& entry)
     writeBlockClosing(request, extra);
 }
 
-void showInformation(Request& request, const cgicc::FormEntry& info)
+void showInformation(Page& request, const cgicc::FormEntry& info)
 {
     writePageHeader(request, "Database Information.", "info");
     if (request.extraPage()) {
         request.out << cgicc::h1() << request.settings.getOrgName() << ": Database Information" << cgicc::h1() << endl;
     }
-    listEntries(request, request.settings.getLdapServer(), RenderMode::FullInfo, keyFilter(info.getValue()));
+    listEntries(request, RenderMode::FullInfo, keyFilter(info.getValue()));
     writeReturnLink(request);
     writePageFooter(request);
 }

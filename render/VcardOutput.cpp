@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cgi/Request.h"
-#include "search/Listing.h"
-#include "cgi/Handlers.h"
+#include "render/Page.h"
+#include "render/ResultListing.h"
+#include "render/Actions.h"
 #include "render/OutputPasses.h"
 #include "directory/LdapEscape.h"
 #include "text/Markup.h"
@@ -62,7 +62,7 @@ struct CardLine {
 };
 
 // True when the next field that is part of the card continues this one.
-bool continuedAfter(const Request& request, int position)
+bool continuedAfter(const Page& request, int position)
 {
     for (int j = position + 1; j < request.settings.getFieldCount(); ++j) {
         const std::string& property = request.settings.field(j).vcardProperty;
@@ -82,7 +82,7 @@ std::string firstValue(const FieldValue& field)
 // org line when no property precedes them), an empty one keeping its place.
 // A property that "+" fields continue, and an address, takes the field's
 // first value; any other property gets a line for each value.
-std::vector<CardLine> cardLines(const Request& request, const CollectedEntry& entry)
+std::vector<CardLine> cardLines(const Page& request, const CollectedEntry& entry)
 {
     std::vector<CardLine> lines{{"org", {request.settings.getVcardOrgName()}}};
     std::size_t continued = 0;
@@ -180,7 +180,7 @@ bool holdsNonAscii(const std::string& text)
 
 // The parameter that tells a 2.1 reader how to decode a value beyond
 // ASCII; none while the charset is ASCII's, which could not describe it.
-std::string charsetParameter(const Request& request, const std::string& value)
+std::string charsetParameter(const Page& request, const std::string& value)
 {
     const std::string& charset = request.settings.getVcardCharset();
     if (charset.empty() || strcasecmp(charset.c_str(), "us-ascii") == 0 || !holdsNonAscii(value)) {
@@ -213,12 +213,12 @@ std::string folded(const std::string& line)
     return out;
 }
 
-void writeContentLine(const Request& request, const std::string& line, bool version21)
+void writeContentLine(const Page& request, const std::string& line, bool version21)
 {
     request.out << (version21 ? line : folded(line)) << kLineEnd;
 }
 
-void writeLine(const Request& request, const CardLine& line, bool version21)
+void writeLine(const Page& request, const CardLine& line, bool version21)
 {
     // 2.1 has no escape for a line break: such a value travels quoted-printable.
     const bool quoted = version21 && holdsLineBreak(line);
@@ -252,7 +252,7 @@ std::string base64(const std::string& bytes)
 
 // The photo in the form of each version. 2.1 folds it as 3.0 does and ends
 // the base64 value with an empty line, as 2.1 asks of base64 values.
-void writePhoto(const Request& request, const std::string& jpeg, const std::string& version)
+void writePhoto(const Page& request, const std::string& jpeg, const std::string& version)
 {
     if (jpeg.empty()) {
         return;
@@ -269,23 +269,7 @@ void writePhoto(const Request& request, const std::string& jpeg, const std::stri
 
 } // namespace
 
-std::string vcardPhoto(const Request& request, LDAP* session, LDAPMessage* message)
-{
-    const std::string& attribute = request.settings.getVcardPhoto();
-    if (attribute.empty()) {
-        return std::string();
-    }
-    const ValueArray values(ldap_get_values_len(session, message, attribute.c_str()));
-    for (berval** value = values.get(); value != nullptr && *value != nullptr; ++value) {
-        const std::string bytes((*value)->bv_val, (*value)->bv_len);
-        if (bytes.compare(0, 3, "\xff\xd8\xff") == 0) { // the start of every JPEG file
-            return bytes;
-        }
-    }
-    return std::string();
-}
-
-void writeVcard(const Request& request, const CollectedEntry& entry, const std::string& photo)
+void writeVcard(const Page& request, const CollectedEntry& entry)
 {
     const std::string& version = request.settings.getVcardVersion();
     const bool version21 = version == "2.1";
@@ -306,7 +290,7 @@ void writeVcard(const Request& request, const CollectedEntry& entry, const std::
             writeLine(request, lines[i], version21);
         }
     }
-    writePhoto(request, photo, version);
+    writePhoto(request, entry.photo, version);
     request.out << "end:vcard" << kLineEnd << std::flush;
 }
 
@@ -394,11 +378,8 @@ std::string encodedFileName(const std::string& key)
     return out;
 }
 
-} // namespace
-
-void sendVcard(Request& request, const cgicc::FormEntry& vcard)
+void writeVcardHeaders(const Page& request, const std::string& key)
 {
-    const std::string& key = vcard.getValue();
     // 3.0 and 4.0 cards are UTF-8 by definition, under their registered
     // media type; HTTP has no Content-Transfer-Encoding.
     if (request.settings.getVcardVersion() == "2.1") {
@@ -411,5 +392,20 @@ void sendVcard(Request& request, const cgicc::FormEntry& vcard)
     request.out << "Content-Disposition: attachment; filename=\"" << plainFileName(key) << ".vcf\"; filename*=UTF-8''"
          << encodedFileName(key) << ".vcf" << endl;
     request.out << endl;
-    listEntries(request, request.settings.getLdapServer(), RenderMode::Vcard, keyFilter(vcard.getValue()));
+}
+
+} // namespace
+
+void sendVcard(Page& request, const cgicc::FormEntry& vcard)
+{
+    writeVcardHeaders(request, vcard.getValue());
+    listEntries(request, RenderMode::Vcard, keyFilter(vcard.getValue()));
+}
+
+void sendVcardFile(Page& request, const std::string& key, const std::vector<CollectedEntry>& entries)
+{
+    writeVcardHeaders(request, key);
+    for (const CollectedEntry& entry : entries) {
+        renderEntry(request, RenderMode::Vcard, entry);
+    }
 }

@@ -20,8 +20,6 @@ namespace {
 
 const Directory& directory() { return Directory::fixture(); }
 
-const char* const kWmlFrameEnd = "<p>Quorlex \"Community\" from Tovarin</p>\n</card>\n</wml>\n";
-
 Config deletionConfig(const std::string& pageType = "HtmlExtra")
 {
     Config config;

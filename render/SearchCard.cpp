@@ -5,16 +5,16 @@
 #include <iostream>
 #include <vector>
 
-#include "cgi/Handlers.h"
-#include "cgi/PageFrame.h"
-#include "cgi/Request.h"
+#include "render/Actions.h"
+#include "render/Page.h"
+#include "render/PageFrame.h"
 #include "text/Markup.h"
 
 using std::endl;
 
 namespace {
 
-std::vector<const FieldDefinition*> searchOptions(const Request& request)
+std::vector<const FieldDefinition*> searchOptions(const Page& request)
 {
     std::vector<const FieldDefinition*> options;
     for (int j = 0; j < request.settings.getFieldCount(); ++j) {
@@ -27,7 +27,7 @@ std::vector<const FieldDefinition*> searchOptions(const Request& request)
 
 // A select holds one option at least: a domain without search options
 // gets none.
-void writeOptions(const Request& request, const std::vector<const FieldDefinition*>& options)
+void writeOptions(const Page& request, const std::vector<const FieldDefinition*>& options)
 {
     if (options.empty()) {
         return;
@@ -43,7 +43,7 @@ void writeOptions(const Request& request, const std::vector<const FieldDefinitio
 
 } // namespace
 
-void showSearchCard(Request& request)
+void showSearchCard(Page& request)
 {
     const markup::Dialect deck = markup::Dialect::Wml;
     writePageHeader(request, "Database search.", "search");
