@@ -6,6 +6,7 @@
 
 #include <cgicc/HTMLClasses.h>
 
+#include "cgi/ErrorLog.h"
 #include "cgi/FastCgi.h"
 #include "cgi/Handlers.h"
 #include "cgi/PageFrame.h"
@@ -44,6 +45,7 @@ void runActionKeys(Request& request)
     bool handled = true;
     for (const ActionKey& action : kActionKeys) {
         if (const cgicc::FormEntry* entry = request.givenKey(action.key)) {
+            errorlog::setAction(action.key);
             action.run(request, *entry);
             handled = false;
         }

@@ -7,6 +7,7 @@
 
 #include <cgicc/HTMLClasses.h>
 
+#include "cgi/ErrorLog.h"
 #include "cgi/Request.h"
 #include "html5/Pages.h"
 #include "text/Markup.h"
@@ -192,7 +193,7 @@ void writePageFooter(const Request& request)
 
 void writeErrorPage(const Request& request, const std::string& message)
 {
-    std::cerr << "quorlex: " << withoutReferences(withoutTags(message)) << std::endl;
+    errorlog::write("quorlex: " + withoutReferences(withoutTags(message)));
     switch (request.style) {
     case PageStyle::HtmlExtra:
     case PageStyle::HtmlMinimal: writeHtmlErrorPage(request, message); break;

@@ -7,9 +7,11 @@
 #include <stdexcept>
 #include <strings.h>
 
+#include "cgi/ErrorLog.h"
 #include "cgi/PageFrame.h"
 #include "cgi/ServerUrl.h"
 #include "text/Markup.h"
+#include "text/PlainText.h"
 
 namespace {
 
@@ -43,7 +45,12 @@ std::optional<std::size_t> announcedLength(const std::string& text)
 
 } // namespace
 
-Request::Request(Response& response) : response(response), out(response.stream()) {}
+Request::Request(Response& response) : id(errorlog::newRequestId()), response(response), out(response.stream())
+{
+    errorlog::beginRequest(id);
+}
+
+Request::~Request() { errorlog::endRequest(); }
 
 std::string Request::readForm(cgicc::CgiInput& input)
 {
@@ -78,6 +85,11 @@ std::string Request::readSettings(const std::string& domainName)
         domain, {configurationFile, environment.getServerName(), static_cast<int>(environment.getServerPort())});
     // Also after an error: the error page is written in the style read so far.
     style = pageStyleOf(settings.getPageType());
+    errorlog::setDomain(domain, settings.getLogRequestContext());
+    if (!settings.getConfigurationReadError().empty()) {
+        errorlog::write("quorlex: cannot read the configuration file " + withVisibleControls(settings.getConfigurationPath()) + ": " +
+                        settings.getConfigurationReadError());
+    }
     return message;
 }
 

@@ -18,6 +18,7 @@
 class Request {
 public:
     explicit Request(Response& response);
+    ~Request();
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
 
@@ -68,6 +69,9 @@ public:
     // The largest request body that is read.
     static constexpr std::size_t kBodyLimit = 1024 * 1024;
 
+    // Names this request in the error log (and wherever else its traces
+    // must be matched up); different for every request.
+    const std::string id;
     Response& response;
     std::ostream& out;
     DomainSettings settings;

@@ -11,6 +11,7 @@
 
 #include <cgicc/HTMLClasses.h>
 
+#include "cgi/ErrorLog.h"
 #include "cgi/PageFrame.h"
 #include "cgi/Request.h"
 #include "text/Markup.h"
@@ -176,9 +177,9 @@ void DirectorySession::reportTransportFailure(const std::string& reason, const s
     int code = LDAP_SUCCESS;
     if (ldap != nullptr && ldap_get_option(ldap, LDAP_OPT_RESULT_CODE, &code) == LDAP_OPT_SUCCESS &&
         code != LDAP_SUCCESS) {
-        ldap_perror(ldap, diagnostic.c_str());
+        errorlog::writeLdapFailure(ldap, diagnostic);
     } else {
-        std::fprintf(stderr, "%s failed\n", diagnostic.c_str());
+        errorlog::write(diagnostic + " failed");
     }
 }
 
@@ -189,7 +190,7 @@ void DirectorySession::reportOptionFailure(const char* option) const
         request.out << "ERROR: Unable to set " << option << cgicc::p() << endl;
         writeWebmasterNotice("</a>");
     }
-    std::perror("ldap_init");
+    errorlog::writeSystemFailure("ldap_init", errno);
 }
 
 void DirectorySession::reportBindFailure(int result) const
@@ -214,7 +215,7 @@ void DirectorySession::reportBindFailure(int result) const
             request.out << "Unable to bind to server " << server << endl;
         }
     }
-    ldap_perror(ldap, "ldap_bind");
+    errorlog::writeLdapFailure(ldap, "ldap_bind");
 }
 
 bool DirectorySession::createHandle()
@@ -224,7 +225,7 @@ bool DirectorySession::createHandle()
         ldap = ldap_init(server.c_str(), request.settings.getLdapPort());
         if (ldap == nullptr) {
             reportConnectionFailure();
-            std::perror("ldap_init");
+            errorlog::writeSystemFailure("ldap_init", errno);
             return false;
         }
         return true;
@@ -233,8 +234,8 @@ bool DirectorySession::createHandle()
     if (result != LDAP_SUCCESS) {
         ldap = nullptr;
         reportConnectionFailure();
-        std::fprintf(stderr, "ldap_initialize: %s (%d) for LdapUri \"%s\"\n", ldap_err2string(result), result,
-                     withVisibleControls(uris).c_str());
+        errorlog::write(std::string("ldap_initialize: ") + ldap_err2string(result) + " (" + std::to_string(result) +
+                        ") for LdapUri \"" + withVisibleControls(uris) + "\"");
         return false;
     }
     return true;
@@ -292,10 +293,8 @@ bool DirectorySession::applyTls()
     }
     const int level = requireCert.empty() ? -1 : requireCertLevel(requireCert);
     if (!requireCert.empty() && level < 0) {
-        std::fprintf(stderr,
-                     "LdapTLSRequireCert \"%s\" is none of never, allow, try, demand, hard: the client "
-                     "library's own setting applies\n",
-                     withVisibleControls(requireCert).c_str());
+        errorlog::write("LdapTLSRequireCert \"" + withVisibleControls(requireCert) +
+                        "\" is none of never, allow, try, demand, hard: the client library's own setting applies");
     }
     if (level >= 0 && ldap_set_option(ldap, LDAP_OPT_X_TLS_REQUIRE_CERT, &level) != LDAP_OPT_SUCCESS) {
         reportOptionFailure("LDAP_OPT_X_TLS_REQUIRE_CERT");
@@ -453,7 +452,7 @@ bool DirectorySession::followReferral(const std::vector<std::string>& referrals,
     for (const std::string& uri : referrals) {
         std::string why;
         if (!referralAllowed(request.settings, uri, why)) {
-            std::fprintf(stderr, "referral to %s not followed: %s\n", withVisibleControls(uri).c_str(), why.c_str());
+            errorlog::write("referral to " + withVisibleControls(uri) + " not followed: " + why);
             continue;
         }
         DirectorySession referred(request, action, serverPart(uri));
@@ -491,7 +490,7 @@ int DirectorySession::change(const ChangeStart& start)
         if (followReferral(referrals, start, followed)) {
             return followed;
         }
-        std::fprintf(stderr, "no referred server made the change\n");
+        errorlog::write("no referred server made the change");
     }
     return result;
 }

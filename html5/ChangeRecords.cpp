@@ -11,9 +11,9 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
+#include "cgi/ErrorLog.h"
 #include "text/UrlCoding.h"
 #include "config/DomainSettings.h"
 
@@ -46,7 +46,7 @@ std::optional<ChangeKind> kindOf(const std::string& name)
 
 void logFailure(const std::string& what, const std::string& path)
 {
-    std::cerr << "quorlex: " << what << " " << path << ": " << std::strerror(errno) << std::endl;
+    errorlog::write("quorlex: " + what + " " + path + ": " + std::strerror(errno));
 }
 
 // The folder exists (made now when missing), is no link, belongs to this
@@ -63,8 +63,8 @@ bool usableDirectory(const std::string& path)
         return false;
     }
     if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
-        std::cerr << "quorlex: the change record folder " << path
-                  << " must be a folder of the program's user that no one else may open" << std::endl;
+        errorlog::write("quorlex: the change record folder " + path +
+                        " must be a folder of the program's user that no one else may open");
         return false;
     }
     return true;
@@ -203,7 +203,7 @@ std::optional<std::string> storeChangeRecord(const DomainSettings& settings, con
     removeExpired(directory);
     const std::optional<std::string> token = newToken();
     if (!token) {
-        std::cerr << "quorlex: no random bytes for a change record token" << std::endl;
+        errorlog::write("quorlex: no random bytes for a change record token");
         return std::nullopt;
     }
     const std::string path = directory + "/" + *token;

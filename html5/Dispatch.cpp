@@ -1,5 +1,6 @@
 #include "html5/Dispatch.h"
 
+#include "cgi/ErrorLog.h"
 #include "cgi/Request.h"
 #include "html5/Changes.h"
 
@@ -23,6 +24,7 @@ void serveRequest(const PageContext& context, const std::function<void()>& sendC
     };
     for (const auto& [key, page] : pages) {
         if (const cgicc::FormEntry* entry = context.request.givenKey(key)) {
+            errorlog::setAction(key);
             page(entry->getValue());
             return;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cgi/ErrorLog.h"
 #include "cgi/Request.h"
 #include "config/DomainSettings.h"
 #include "search/Collation.h"
@@ -59,7 +60,7 @@ Listing searchDirectory(const Request& request, const std::string& filter, Rende
     listing.sizeLimited = result == LDAP_SIZELIMIT_EXCEEDED;
     listing.partial = result == LDAP_PARTIAL_RESULTS;
     if (result != LDAP_SUCCESS && !listing.sizeLimited && !listing.partial) {
-        ldap_perror(session.handle(), "ldap_search");
+        errorlog::writeLdapFailure(session.handle(), "ldap_search");
         listing.outcome = isUnreachable(result) ? Outcome::Unreachable : Outcome::SearchFailed;
         return listing;
     }

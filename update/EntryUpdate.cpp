@@ -11,6 +11,7 @@
 #include <cgicc/HTMLClasses.h>
 
 #include "cgi/Request.h"
+#include "cgi/ErrorLog.h"
 #include "cgi/PageFrame.h"
 #include "cgi/Handlers.h"
 #include "text/Markup.h"
@@ -123,8 +124,8 @@ bool openTriggerData(const Request& request, TriggerDataFile& file)
         if (request.htmlPage()) {
             request.out << "Trigger data file stayed locked by another update: " << path;
         }
-        std::cerr << "quorlex: the trigger data file stayed locked by another update for "
-                  << kTriggerLockWait.count() << " s: " << path << std::endl;
+        errorlog::write("quorlex: the trigger data file stayed locked by another update for " +
+                        std::to_string(kTriggerLockWait.count()) + " s: " + path);
         return false;
     }
     for (int j = 0; j < request.settings.getFieldCount(); ++j) {
@@ -222,7 +223,7 @@ void reportModification(const Request& request, LDAP* session, int result)
     } else if (request.minimalPage()) {
         request.out << "Update Failed" << endl;
     }
-    ldap_perror(session, "ldap_modify_s");
+    errorlog::writeLdapFailure(session, "ldap_modify_s");
 }
 
 void writeDataLine(const Request& request, const CollectedEntry& entry, TriggerDataFile& file)
@@ -256,7 +257,7 @@ bool writeDataLines(const Request& request, LDAP* session, const std::string& en
         if (request.htmlPage()) {
             request.out << "There has been a LDAP search error" << cgicc::p() << endl;
             request.out << ldap_err2string(result) << endl;
-            ldap_perror(session, "ldap_search");
+            errorlog::writeLdapFailure(session, "ldap_search");
         }
         return false;
     }

@@ -1,0 +1,175 @@
+#include "cgi/ErrorLog.h"
+
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace errorlog {
+
+namespace {
+
+RequestContext context;
+bool inRequest = false;
+
+// The readable name of each action key.
+const std::pair<const char*, const char*> kActionNames[] = {
+    {"searchfor", "search"},       {"vcard", "vcard"},           {"createupdateform", "modifyform"},
+    {"info", "info"},              {"entrydn", "update"},        {"adddn", "add"},
+    {"createdeleteform", "deleteform"}, {"delentry", "delete"}, {"changeresult", "result"},
+    {"health", "health"},
+};
+
+std::string orDash(const std::string& text) { return text.empty() ? "-" : text; }
+
+// A value of the prefix stays one word: a blank or control character in a
+// domain name cannot make it look like another field.
+std::string oneWord(const std::string& text)
+{
+    std::string word;
+    for (unsigned char c : orDash(text)) {
+        word += c <= ' ' || c == 0x7f ? '_' : static_cast<char>(c);
+    }
+    return word;
+}
+
+std::string prefix()
+{
+    return "quorlex[" + std::to_string(::getpid()) + "] req=" + oneWord(context.id) +
+           " domain=" + oneWord(context.domain) + " action=" + oneWord(context.action) + ": ";
+}
+
+// The message on one line: continuation lines (an LDAP report's matched DN,
+// additional information) follow after "; ", and the program's own
+// "quorlex: " gives way to the prefix.
+std::string oneLine(const std::string& message)
+{
+    std::string text = message.compare(0, 9, "quorlex: ") == 0 ? message.substr(9) : message;
+    std::string line;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string part = text.substr(start, end - start);
+        part.erase(0, part.find_first_not_of('\t') == std::string::npos ? part.size() : part.find_first_not_of('\t'));
+        if (!part.empty()) {
+            line += (line.empty() ? "" : "; ") + part;
+        }
+        start = end + 1;
+    }
+    return line;
+}
+
+void writeWhole(const std::string& line)
+{
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return; // a log that takes nothing more is no reason to fail the request
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace
+
+std::string newRequestId()
+{
+    unsigned char bytes[8] = {};
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    static const char* const hex = "0123456789abcdef";
+    std::string id;
+    for (unsigned char byte : bytes) {
+        id += hex[byte >> 4];
+        id += hex[byte & 15];
+    }
+    return id;
+}
+
+void beginRequest(const std::string& id)
+{
+    context = RequestContext{id, std::string(), std::string(), false};
+    inRequest = true;
+}
+
+void endRequest()
+{
+    context = RequestContext{};
+    inRequest = false;
+}
+
+void setDomain(const std::string& domain, bool shown)
+{
+    context.domain = domain;
+    context.shown = shown;
+}
+
+void setAction(const std::string& key)
+{
+    for (const auto& [name, action] : kActionNames) {
+        if (key == name) {
+            context.action = action;
+            return;
+        }
+    }
+    context.action = key;
+}
+
+void write(const std::string& message)
+{
+    writeWhole(inRequest && context.shown ? prefix() + oneLine(message) + "\n" : message + "\n");
+}
+
+void writeLdapFailure(LDAP* ldap, const std::string& operation)
+{
+    int code = LDAP_SUCCESS;
+    ldap_get_option(ldap, LDAP_OPT_RESULT_CODE, &code);
+    std::string report = operation + ": " + ldap_err2string(code) + " (" + std::to_string(code) + ")";
+    char* text = nullptr;
+    if (ldap_get_option(ldap, LDAP_OPT_MATCHED_DN, &text) == LDAP_OPT_SUCCESS && text != nullptr) {
+        if (text[0] != '\0') {
+            report += std::string("\n\tmatched DN: ") + text;
+        }
+        ldap_memfree(text);
+    }
+    text = nullptr;
+    if (ldap_get_option(ldap, LDAP_OPT_DIAGNOSTIC_MESSAGE, &text) == LDAP_OPT_SUCCESS && text != nullptr) {
+        if (text[0] != '\0') {
+            report += std::string("\n\tadditional info: ") + text;
+        }
+        ldap_memfree(text);
+    }
+    char** referrals = nullptr;
+    if (ldap_get_option(ldap, LDAP_OPT_REFERRAL_URLS, &referrals) == LDAP_OPT_SUCCESS && referrals != nullptr) {
+        if (referrals[0] != nullptr) {
+            report += "\n\treferrals:";
+            for (char** uri = referrals; *uri != nullptr; ++uri) {
+                report += std::string("\n\t\t") + *uri;
+            }
+        }
+        ldap_memvfree(reinterpret_cast<void**>(referrals));
+    }
+    write(report);
+}
+
+void writeSystemFailure(const std::string& what, int error) { write(what + ": " + std::strerror(error)); }
+
+} // namespace errorlog
