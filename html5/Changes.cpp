@@ -79,6 +79,14 @@ std::string linkTo(const PageContext& context, const char* key, const std::strin
 bool openSession(const PageContext& context, DirectorySession& session, const char* title, const char* dn,
                  const std::string& password, const std::string& again, const std::string& what)
 {
+    // A key that cannot sign the result stops the change before it is made.
+    if (!context.settings.getChangeResultKeyFile().empty()) {
+        const ResultKey key = readResultKey(context.settings);
+        if (!key.problem.empty()) {
+            configurationErrorPage(context.request, key.problem);
+            return false;
+        }
+    }
     if (!session.connect()) {
         Document page = newPage(context, title);
         directoryProblem(context, page, Outcome::Unreachable, LDAP_SERVER_DOWN);
@@ -93,12 +101,23 @@ bool openSession(const PageContext& context, DirectorySession& session, const ch
     return true;
 }
 
+// The result's token: signed when the domain has a key, else the name of
+// a record kept here.
+std::optional<std::string> resultToken(const PageContext& context, const ChangeRecord& record)
+{
+    if (context.settings.getChangeResultKeyFile().empty()) {
+        return storeChangeRecord(context.settings, record);
+    }
+    const ResultKey key = readResultKey(context.settings);
+    return key.problem.empty() ? signChangeResult(key.bytes, record) : std::nullopt;
+}
+
 // Keeps the record and sends the browser to its result page. When the
-// record cannot be kept (the error log says why), the result page is the
-// answer itself.
+// record cannot be kept (the error log says why) or is too long for a
+// link, the result page is the answer itself.
 void answerWithResult(const PageContext& context, const ChangeRecord& record)
 {
-    if (const std::optional<std::string> token = storeChangeRecord(context.settings, record)) {
+    if (const std::optional<std::string> token = resultToken(context, record)) {
         sendRedirect(context.out, ServerUrl(context.settings).build() + programPath(context.settings) +
                                       "?changeresult=" + *token + "&quorlexdomain=" +
                                       urlEncode(context.domain));
