@@ -9,6 +9,7 @@
 #include "cgi/ErrorLog.h"
 #include "cgi/FastCgi.h"
 #include "cgi/Handlers.h"
+#include "cgi/Health.h"
 #include "cgi/PageFrame.h"
 #include "cgi/Request.h"
 #include "html5/Dispatch.h"
@@ -78,6 +79,12 @@ void serve(Request& request, cgicc::CgiInput& input)
     const std::string unreadable = request.readForm(input);
     if (!unreadable.empty()) {
         writeErrorPage(request, unreadable);
+        return;
+    }
+    // A load balancer's check names no domain of its own.
+    if (asksForHealth(request)) {
+        errorlog::setAction("health");
+        answerHealth(request);
         return;
     }
     const cgicc::FormEntry* domain = request.givenKey("quorlexdomain");

@@ -191,9 +191,11 @@ void writePageFooter(const Request& request)
     }
 }
 
+std::string plainErrorMessage(const std::string& message) { return withoutReferences(withoutTags(message)); }
+
 void writeErrorPage(const Request& request, const std::string& message)
 {
-    errorlog::write("quorlex: " + withoutReferences(withoutTags(message)));
+    errorlog::write("quorlex: " + plainErrorMessage(message));
     switch (request.style) {
     case PageStyle::HtmlExtra:
     case PageStyle::HtmlMinimal: writeHtmlErrorPage(request, message); break;

@@ -108,6 +108,8 @@ const cgicc::FormEntry* Request::givenKey(const std::string& key) const
     return entry != nullptr && !entry->isEmpty() ? entry : nullptr;
 }
 
+std::string Request::queryString() const { return form ? form->getEnvironment().getQueryString() : std::string(); }
+
 const std::vector<cgicc::FormEntry>& Request::formEntries() const
 {
     return form ? form->getElements() : kNoEntries;

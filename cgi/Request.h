@@ -39,6 +39,8 @@ public:
     // The form entry of a key that occurs with a non-empty value; null
     // otherwise.
     const cgicc::FormEntry* givenKey(const std::string& key) const;
+    // The request's QUERY_STRING, as the web server passed it.
+    std::string queryString() const;
     // Every entry of the form, in request order.
     const std::vector<cgicc::FormEntry>& formEntries() const;
 
