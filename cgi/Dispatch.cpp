@@ -6,7 +6,7 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/ErrorLog.h"
+#include "text/ErrorLog.h"
 #include "cgi/FastCgi.h"
 #include "cgi/Handlers.h"
 #include "cgi/Health.h"

@@ -15,7 +15,7 @@
 #include <fcgiapp.h>
 
 #include "cgi/Dispatch.h"
-#include "cgi/ErrorLog.h"
+#include "text/ErrorLog.h"
 #include "cgi/Request.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cgi/ErrorLog.h"
+#include "text/ErrorLog.h"
 #include "cgi/PageFrame.h"
 #include "cgi/Request.h"
 #include "directory/DirectorySession.h"

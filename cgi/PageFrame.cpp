@@ -7,7 +7,7 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/ErrorLog.h"
+#include "text/ErrorLog.h"
 #include "cgi/Request.h"
 #include "html5/Pages.h"
 #include "text/Markup.h"

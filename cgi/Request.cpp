@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <strings.h>
 
-#include "cgi/ErrorLog.h"
+#include "text/ErrorLog.h"
 #include "cgi/PageFrame.h"
 #include "cgi/ServerUrl.h"
 #include "text/Markup.h"

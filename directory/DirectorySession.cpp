@@ -11,7 +11,8 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/ErrorLog.h"
+#include "directory/LdapReport.h"
+#include "text/ErrorLog.h"
 #include "cgi/PageFrame.h"
 #include "cgi/Request.h"
 #include "text/Markup.h"
@@ -177,7 +178,7 @@ void DirectorySession::reportTransportFailure(const std::string& reason, const s
     int code = LDAP_SUCCESS;
     if (ldap != nullptr && ldap_get_option(ldap, LDAP_OPT_RESULT_CODE, &code) == LDAP_OPT_SUCCESS &&
         code != LDAP_SUCCESS) {
-        errorlog::writeLdapFailure(ldap, diagnostic);
+        directory::logLdapFailure(ldap, diagnostic);
     } else {
         errorlog::write(diagnostic + " failed");
     }
@@ -215,7 +216,7 @@ void DirectorySession::reportBindFailure(int result) const
             request.out << "Unable to bind to server " << server << endl;
         }
     }
-    errorlog::writeLdapFailure(ldap, "ldap_bind");
+    directory::logLdapFailure(ldap, "ldap_bind");
 }
 
 bool DirectorySession::createHandle()

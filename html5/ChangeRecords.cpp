@@ -13,10 +13,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "cgi/ErrorLog.h"
+#include "text/ErrorLog.h"
 #include <gnutls/crypto.h>
 
-#include "cgi/ErrorLog.h"
+#include "text/ErrorLog.h"
 #include "text/PlainText.h"
 #include "text/UrlCoding.h"
 #include "config/DomainSettings.h"

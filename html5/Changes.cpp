@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "cgi/ErrorLog.h"
+#include "directory/LdapReport.h"
 #include "cgi/Request.h"
 #include "cgi/ServerUrl.h"
 #include "directory/DirectorySession.h"
@@ -190,7 +190,7 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
             return ldap_modify_ext(handle, entryDn.c_str(), replacements.get(), nullptr, nullptr, messageId);
         });
         if (result != LDAP_SUCCESS) {
-            errorlog::writeLdapFailure(session.handle(), "ldap_modify_s");
+            directory::logLdapFailure(session.handle(), "ldap_modify_s");
             refuse(context, title, refusalOf(result, "change this entry"), again);
             return;
         }
@@ -244,7 +244,7 @@ void additionAnswer(const PageContext& context)
         return ldap_add_ext(handle, dn.c_str(), additions.get(), nullptr, nullptr, messageId);
     });
     if (result != LDAP_SUCCESS) {
-        errorlog::writeLdapFailure(session.handle(), "ldap_add_s");
+        directory::logLdapFailure(session.handle(), "ldap_add_s");
         Refusal refusal = refusalOf(result, "add entries");
         if (result == LDAP_ALREADY_EXISTS) {
             refusal = {Status::BadRequest, "The entry exists already",
@@ -291,7 +291,7 @@ void deletionAnswer(const PageContext& context, const std::string& dn)
         return ldap_delete_ext(handle, dn.c_str(), nullptr, nullptr, messageId);
     });
     if (result != LDAP_SUCCESS) {
-        errorlog::writeLdapFailure(session.handle(), "ldap_delete_s");
+        directory::logLdapFailure(session.handle(), "ldap_delete_s");
         refuse(context, title, refusalOf(result, "delete this entry"), again);
         return;
     }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cgi/ErrorLog.h"
+#include "text/ErrorLog.h"
 #include "config/DomainSettings.h"
 
 namespace html5 {

@@ -1,6 +1,6 @@
 #include "html5/Dispatch.h"
 
-#include "cgi/ErrorLog.h"
+#include "text/ErrorLog.h"
 #include "cgi/Request.h"
 #include "html5/Changes.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cgi/ErrorLog.h"
+#include "directory/LdapReport.h"
 #include "cgi/Request.h"
 #include "config/DomainSettings.h"
 #include "search/Collation.h"
@@ -60,7 +60,7 @@ Listing searchDirectory(const Request& request, const std::string& filter, Rende
     listing.sizeLimited = result == LDAP_SIZELIMIT_EXCEEDED;
     listing.partial = result == LDAP_PARTIAL_RESULTS;
     if (result != LDAP_SUCCESS && !listing.sizeLimited && !listing.partial) {
-        errorlog::writeLdapFailure(session.handle(), "ldap_search");
+        directory::logLdapFailure(session.handle(), "ldap_search");
         listing.outcome = isUnreachable(result) ? Outcome::Unreachable : Outcome::SearchFailed;
         return listing;
     }

@@ -5,7 +5,7 @@
 #include "cgi/Request.h"
 #include "text/Markup.h"
 #include "config/DomainSettings.h"
-#include "cgi/ErrorLog.h"
+#include "text/ErrorLog.h"
 #include "html5/ChangeRecords.h"
 #include "html5/Document.h"
 #include "html5/EntryMarkup.h"

@@ -1,5 +1,5 @@
 #include "search/Collation.h"
-#include "cgi/ErrorLog.h"
+#include "text/ErrorLog.h"
 
 #include <dlfcn.h>
 

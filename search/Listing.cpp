@@ -11,7 +11,7 @@
 
 #include "search/Listing.h"
 
-#include "cgi/ErrorLog.h"
+#include "directory/LdapReport.h"
 #include "cgi/Request.h"
 #include "render/EntryRenderer.h"
 #include "render/EntryValues.h"
@@ -101,7 +101,7 @@ bool reportSearchResult(const Request& request, LDAP* session, int result)
     if (request.extraPage()) {
         request.out << "There has been a LDAP search error" << cgicc::p() << endl;
         request.out << ldap_err2string(result) << endl;
-        errorlog::writeLdapFailure(session, "ldap_search");
+        directory::logLdapFailure(session, "ldap_search");
         request.out << cgicc::p() << endl;
     } else if (request.minimalPage()) {
         request.out << "Search error" << endl;
@@ -114,7 +114,7 @@ void reportSortFailure(const Request& request, LDAP* session, int result)
     if (request.extraPage()) {
         request.out << "There has been a LDAP sort error" << cgicc::p() << endl;
         request.out << ldap_err2string(result) << endl;
-        errorlog::writeLdapFailure(session, "ldap_sort_entries");
+        directory::logLdapFailure(session, "ldap_sort_entries");
     } else if (request.minimalPage()) {
         request.out << "Sort error" << endl;
     }

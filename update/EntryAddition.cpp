@@ -8,7 +8,7 @@
 #include <cgicc/HTMLClasses.h>
 
 #include "cgi/Request.h"
-#include "cgi/ErrorLog.h"
+#include "directory/LdapReport.h"
 #include "cgi/PageFrame.h"
 #include "cgi/Handlers.h"
 #include "text/Markup.h"
@@ -152,7 +152,7 @@ void reportAddition(const Request& request, LDAP* session, int result, const std
         request.out << ldap_err2string(result) << endl;
         request.out << "<p>" << "Adding: " << markup::text(dn, request.dialect()) << endl;
     }
-    errorlog::writeLdapFailure(session, "ldap_add_s");
+    directory::logLdapFailure(session, "ldap_add_s");
 }
 
 // Everything between the heading and the footer; returns when the action

@@ -6,7 +6,7 @@
 #include <cgicc/HTMLClasses.h>
 
 #include "cgi/Request.h"
-#include "cgi/ErrorLog.h"
+#include "directory/LdapReport.h"
 #include "cgi/PageFrame.h"
 #include "cgi/Handlers.h"
 #include "text/Markup.h"
@@ -61,7 +61,7 @@ void reportDeletion(const Request& request, LDAP* session, int result, const std
         request.out << "Delete failed" << endl;
     }
     request.out << ldap_err2string(result) << endl;
-    errorlog::writeLdapFailure(session, "ldap_delete_s");
+    directory::logLdapFailure(session, "ldap_delete_s");
 }
 
 // Everything between the heading and the footer; returns when the action

@@ -11,7 +11,8 @@
 #include <cgicc/HTMLClasses.h>
 
 #include "cgi/Request.h"
-#include "cgi/ErrorLog.h"
+#include "directory/LdapReport.h"
+#include "text/ErrorLog.h"
 #include "cgi/PageFrame.h"
 #include "cgi/Handlers.h"
 #include "text/Markup.h"
@@ -223,7 +224,7 @@ void reportModification(const Request& request, LDAP* session, int result)
     } else if (request.minimalPage()) {
         request.out << "Update Failed" << endl;
     }
-    errorlog::writeLdapFailure(session, "ldap_modify_s");
+    directory::logLdapFailure(session, "ldap_modify_s");
 }
 
 void writeDataLine(const Request& request, const CollectedEntry& entry, TriggerDataFile& file)
@@ -257,7 +258,7 @@ bool writeDataLines(const Request& request, LDAP* session, const std::string& en
         if (request.htmlPage()) {
             request.out << "There has been a LDAP search error" << cgicc::p() << endl;
             request.out << ldap_err2string(result) << endl;
-            errorlog::writeLdapFailure(session, "ldap_search");
+            directory::logLdapFailure(session, "ldap_search");
         }
         return false;
     }

@@ -1,7 +1,7 @@
 // The program's error log. Each message reaches standard error in one
 // write(2), so that messages of requests served at the same time (several
 // CGI processes on one log) never interleave; in a FastCGI worker standard
-// error is the request's error stream (cgi/FastCgi.cpp).
+// error is the request's error stream (the FastCGI loop captures it).
 //
 // When the domain's settings ask for it (LogRequestContext:T), every
 // message becomes one line that starts with the request it belongs to:
@@ -10,8 +10,6 @@
 #pragma once
 
 #include <string>
-
-#include "directory/Ldap.h"
 
 namespace errorlog {
 
@@ -38,11 +36,6 @@ void setAction(const std::string& key);
 // Writes the message (without its final newline; a message may hold
 // continuation lines) to the log in one write.
 void write(const std::string& message);
-
-// The library's report of the last failure on the handle, as ldap_perror
-// words it ("ldap_bind: Invalid credentials (49)" and the matched DN,
-// additional information and referrals on lines of their own).
-void writeLdapFailure(LDAP* ldap, const std::string& operation);
 
 // "what: the system's reason" for the errno value, as perror(3) words it.
 void writeSystemFailure(const std::string& what, int error);
