@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 
 #include "text/ErrorLog.h"
 #include "text/PlainText.h"
+#include "text/RandomHex.h"
 #include "text/UrlCoding.h"
 #include "config/DomainSettings.h"
 
@@ -95,28 +95,7 @@ void removeExpired(const std::string& directory)
     ::closedir(folder);
 }
 
-std::optional<std::string> newToken()
-{
-    unsigned char bytes[kTokenBytes];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return std::nullopt;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    static const char* const hex = "0123456789abcdef";
-    std::string token;
-    for (unsigned char byte : bytes) {
-        token += hex[byte >> 4];
-        token += hex[byte & 15];
-    }
-    return token;
-}
+std::optional<std::string> newToken() { return randomHex(kTokenBytes); }
 
 // One "name=value" line per item, the value URL-encoded so that any bytes
 // keep to their line.

@@ -1,11 +1,12 @@
 #include "text/ErrorLog.h"
 
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "text/RandomHex.h"
 
 namespace errorlog {
 
@@ -83,25 +84,9 @@ void writeWhole(const std::string& line)
 
 std::string newRequestId()
 {
-    unsigned char bytes[8] = {};
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    static const char* const hex = "0123456789abcdef";
-    std::string id;
-    for (unsigned char byte : bytes) {
-        id += hex[byte >> 4];
-        id += hex[byte & 15];
-    }
-    return id;
+    // A request without random bytes is still logged, under a name that
+    // says so.
+    return randomHex(8).value_or("0000000000000000");
 }
 
 void beginRequest(const std::string& id)
