@@ -1,9 +1,10 @@
 #include "cgi/Health.h"
 
+#include <optional>
 #include <string>
 
 #include "text/ErrorLog.h"
-#include "cgi/PageFrame.h"
+#include "render/PageFrame.h"
 #include "cgi/Request.h"
 #include "directory/DirectorySession.h"
 #include "text/PlainText.h"
@@ -25,16 +26,17 @@ void answer(Request& request, bool healthy, const std::string& text)
 // Empty when the directory answered; the reason otherwise.
 std::string rootDseFailure(Request& request)
 {
-    DirectorySession session(request, SessionAction::Search, request.settings.getLdapServer());
-    if (!session.connect()) {
+    DirectorySession session(request.settings, SessionAction::Search, request.settings.getLdapServer());
+    if (const std::optional<SessionFailure> failed = session.connect()) {
+        errorlog::write(failed->diagnostic);
         return "the directory cannot be reached";
     }
     char noAttributes[] = "1.1";
     char* attributes[] = {noAttributes, nullptr};
-    LDAPMessage* response = nullptr;
+    LDAPMessage* raw = nullptr;
     const int result = ldap_search_ext_s(session.handle(), "", LDAP_SCOPE_BASE, "(objectClass=*)", attributes, 0,
-                                         nullptr, nullptr, nullptr, 1, &response);
-    ldap_msgfree(response);
+                                         nullptr, nullptr, nullptr, 1, &raw);
+    const SearchResponse response(raw);
     return result == LDAP_SUCCESS ? std::string()
                                   : std::string("the directory's root DSE cannot be read: ") + ldap_err2string(result);
 }

@@ -8,14 +8,10 @@
 #include <strings.h>
 
 #include "text/ErrorLog.h"
-#include "cgi/PageFrame.h"
-#include "cgi/ServerUrl.h"
 #include "text/Markup.h"
 #include "text/PlainText.h"
 
 namespace {
-
-const std::vector<cgicc::FormEntry> kNoEntries;
 
 bool carriesBody(const std::string& method)
 {
@@ -45,7 +41,7 @@ std::optional<std::size_t> announcedLength(const std::string& text)
 
 } // namespace
 
-Request::Request(Response& response) : id(errorlog::newRequestId()), response(response), out(response.stream())
+Request::Request(Response& response) : Page(response), id(errorlog::newRequestId())
 {
     errorlog::beginRequest(id);
 }
@@ -93,44 +89,7 @@ std::string Request::readSettings(const std::string& domainName)
     return message;
 }
 
-const cgicc::FormEntry* Request::occurringKey(const std::string& key) const
-{
-    if (!form) {
-        return nullptr;
-    }
-    const cgicc::const_form_iterator entry = form->getElement(key);
-    return entry == form->getElements().end() ? nullptr : &*entry;
-}
-
-const cgicc::FormEntry* Request::givenKey(const std::string& key) const
-{
-    const cgicc::FormEntry* entry = occurringKey(key);
-    return entry != nullptr && !entry->isEmpty() ? entry : nullptr;
-}
-
 std::string Request::queryString() const { return form ? form->getEnvironment().getQueryString() : std::string(); }
-
-const std::vector<cgicc::FormEntry>& Request::formEntries() const
-{
-    return form ? form->getElements() : kNoEntries;
-}
-
-const std::string& Request::serverUrl() const
-{
-    if (serverUrlText.empty()) {
-        serverUrlText = ServerUrl(settings).build();
-    }
-    return serverUrlText;
-}
-
-const std::string& Request::scriptAddress() const
-{
-    if (scriptAddressText.empty()) {
-        scriptAddressText = serverUrl() + "/" + settings.getCgiBinPath() + "quorlex.cgi?";
-    }
-    return scriptAddressText;
-}
-
 
 size_t CgiProcessInput::read(char* data, size_t length)
 {

@@ -4,36 +4,47 @@
 
 namespace directory {
 
-void logLdapFailure(LDAP* ldap, const std::string& operation)
+namespace {
+
+std::string optionText(LDAP* ldap, int option)
 {
-    int code = LDAP_SUCCESS;
-    ldap_get_option(ldap, LDAP_OPT_RESULT_CODE, &code);
-    std::string report = operation + ": " + ldap_err2string(code) + " (" + std::to_string(code) + ")";
-    char* text = nullptr;
-    if (ldap_get_option(ldap, LDAP_OPT_MATCHED_DN, &text) == LDAP_OPT_SUCCESS && text != nullptr) {
-        if (text[0] != '\0') {
-            report += std::string("\n\tmatched DN: ") + text;
-        }
-        ldap_memfree(text);
+    char* value = nullptr;
+    if (ldap_get_option(ldap, option, &value) != LDAP_OPT_SUCCESS || value == nullptr) {
+        return std::string();
     }
-    text = nullptr;
-    if (ldap_get_option(ldap, LDAP_OPT_DIAGNOSTIC_MESSAGE, &text) == LDAP_OPT_SUCCESS && text != nullptr) {
-        if (text[0] != '\0') {
-            report += std::string("\n\tadditional info: ") + text;
-        }
-        ldap_memfree(text);
+    std::string text = value;
+    ldap_memfree(value);
+    return text;
+}
+
+} // namespace
+
+std::string ldapDiagnostic(LDAP* ldap, const std::string& call)
+{
+    int code = LDAP_OTHER;
+    ldap_get_option(ldap, LDAP_OPT_RESULT_CODE, &code);
+    std::string text = call + ": " + ldap_err2string(code) + " (" + std::to_string(code) + ")\n";
+    const std::string matched = optionText(ldap, LDAP_OPT_MATCHED_DN);
+    if (!matched.empty()) {
+        text += "\tmatched DN: " + matched + "\n";
+    }
+    const std::string said = optionText(ldap, LDAP_OPT_DIAGNOSTIC_MESSAGE);
+    if (!said.empty()) {
+        text += "\tadditional info: " + said + "\n";
     }
     char** referrals = nullptr;
     if (ldap_get_option(ldap, LDAP_OPT_REFERRAL_URLS, &referrals) == LDAP_OPT_SUCCESS && referrals != nullptr) {
         if (referrals[0] != nullptr) {
-            report += "\n\treferrals:";
-            for (char** uri = referrals; *uri != nullptr; ++uri) {
-                report += std::string("\n\t\t") + *uri;
-            }
+            text += "\treferrals:\n";
+        }
+        for (char** uri = referrals; *uri != nullptr; ++uri) {
+            text += std::string("\t\t") + *uri + "\n";
         }
         ldap_memvfree(reinterpret_cast<void**>(referrals));
     }
-    errorlog::write(report);
+    return text;
 }
+
+void logLdapFailure(LDAP* ldap, const std::string& call) { errorlog::write(ldapDiagnostic(ldap, call)); }
 
 } // namespace directory

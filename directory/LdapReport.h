@@ -1,4 +1,5 @@
-// The directory library's report of a failed call, for the error log.
+// The directory library's report of a failed call, in the words of its own
+// error printer, for the error log.
 #pragma once
 
 #include <string>
@@ -7,9 +8,13 @@
 
 namespace directory {
 
-// Logs the last failure on the handle as ldap_perror words it
-// ("ldap_bind: Invalid credentials (49)", and the matched DN, additional
-// information and referrals on lines of their own), in one write.
-void logLdapFailure(LDAP* ldap, const std::string& operation);
+// The report of the handle's last result after the call that failed:
+// "ldap_bind: Invalid credentials (49)", then the matched DN, the server's
+// message and the referrals on lines of their own; every line ends in a
+// new line.
+std::string ldapDiagnostic(LDAP* ldap, const std::string& call);
+
+// Logs that report in one write.
+void logLdapFailure(LDAP* ldap, const std::string& call);
 
 } // namespace directory

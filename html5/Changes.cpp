@@ -3,9 +3,10 @@
 #include <cctype>
 
 #include "directory/LdapReport.h"
-#include "cgi/Request.h"
-#include "cgi/ServerUrl.h"
+#include "render/Page.h"
+#include "config/ServerUrl.h"
 #include "directory/DirectorySession.h"
+#include "render/SessionReport.h"
 #include "html5/ChangeRecords.h"
 #include "html5/PageParts.h"
 #include "text/Markup.h"
@@ -87,15 +88,16 @@ bool openSession(const PageContext& context, DirectorySession& session, const ch
             return false;
         }
     }
-    if (!session.connect()) {
+    if (const std::optional<SessionFailure> failed = session.connect()) {
+        logSessionFailure(*failed);
         Document page = newPage(context, title);
         directoryProblem(context, page, Outcome::Unreachable, LDAP_SERVER_DOWN);
         page.send(context.out);
         return false;
     }
-    const int bound = session.bind(dn, password.c_str());
-    if (bound != LDAP_SUCCESS) {
-        refuse(context, title, refusalOf(bound, what), again);
+    if (const std::optional<SessionFailure> failed = session.bind(dn, password.c_str())) {
+        logSessionFailure(*failed);
+        refuse(context, title, refusalOf(failed->result, what), again);
         return false;
     }
     return true;
@@ -140,7 +142,7 @@ bool isSecret(const std::string& attribute)
 
 void updateAnswer(const PageContext& context, const std::string& entryDn)
 {
-    const Request& request = context.request;
+    const Page& request = context.request;
     const DomainSettings& s = context.settings;
     const char* const title = "Update";
     const std::optional<std::string> key = context.value("ldapcn");
@@ -162,7 +164,7 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
         refuseRequest(context, title, "Password required", "A password is required to change an entry.", again);
         return;
     }
-    DirectorySession session(request, SessionAction::Update, s.getLdapServer());
+    DirectorySession session(request.settings, SessionAction::Update, s.getLdapServer());
     if (!openSession(context, session, title, dn->c_str(), *password, again, "change this entry")) {
         return;
     }
@@ -215,14 +217,14 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
 
 void additionAnswer(const PageContext& context)
 {
-    Request& request = context.request;
+    Page& request = context.request;
     const char* const title = "Addition";
     const std::optional<std::string> password = context.value("addpassword");
     if (!password || password->empty()) {
         refuseRequest(context, title, "Password required", "A password is required to add an entry.", std::string());
         return;
     }
-    DirectorySession session(request, SessionAction::Addition, request.settings.getLdapServer());
+    DirectorySession session(request.settings, SessionAction::Addition, request.settings.getLdapServer());
     if (!openSession(context, session, title, request.settings.getBindDnC(), *password, std::string(),
                      "add entries")) {
         return;
@@ -269,7 +271,7 @@ void additionAnswer(const PageContext& context)
 
 void deletionAnswer(const PageContext& context, const std::string& dn)
 {
-    const Request& request = context.request;
+    const Page& request = context.request;
     const char* const title = "Deletion";
     const std::string again = linkTo(context, "createdeleteform", dn, "Back to the confirmation");
     if (!request.settings.getDeleteEntry()) {
@@ -283,7 +285,7 @@ void deletionAnswer(const PageContext& context, const std::string& dn)
         refuseRequest(context, title, "Password required", "A password is required to delete an entry.", again);
         return;
     }
-    DirectorySession session(request, SessionAction::Deletion, request.settings.getLdapServer());
+    DirectorySession session(request.settings, SessionAction::Deletion, request.settings.getLdapServer());
     if (!openSession(context, session, title, request.settings.getBindDnC(), *password, again, "delete entries")) {
         return;
     }

@@ -120,7 +120,14 @@ void setAction(const std::string& key)
 
 void write(const std::string& message)
 {
-    writeWhole(inRequest && context.shown ? prefix() + oneLine(message) + "\n" : message + "\n");
+    // A report that ends its last line (the library's diagnostic) is the
+    // same message as one that does not.
+    const std::string text =
+        !message.empty() && message.back() == '\n' ? message.substr(0, message.size() - 1) : message;
+    if (text.empty()) {
+        return;
+    }
+    writeWhole(inRequest && context.shown ? prefix() + oneLine(text) + "\n" : text + "\n");
 }
 
 void writeSystemFailure(const std::string& what, int error) { write(what + ": " + std::strerror(error)); }

@@ -33,8 +33,9 @@ void setDomain(const std::string& domain, bool shown);
 // The action of the form key that runs ("entrydn" is logged as "update").
 void setAction(const std::string& key);
 
-// Writes the message (without its final newline; a message may hold
-// continuation lines) to the log in one write.
+// Writes the message (with its final newline or without; a message may
+// hold continuation lines) to the log in one write; an empty message
+// writes nothing.
 void write(const std::string& message);
 
 // "what: the system's reason" for the errno value, as perror(3) words it.
