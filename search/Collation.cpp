@@ -1,7 +1,7 @@
 #include "search/Collation.h"
+#include "text/ErrorLog.h"
 
 #include <cctype>
-#include <cstdio>
 #include <vector>
 
 #define U_SHOW_CPLUSPLUS_API 0
@@ -29,8 +29,7 @@ IcuCalls loadIcu()
 {
     IcuCalls calls;
     if (icu_library::handle() == nullptr) {
-        std::fprintf(stderr, "collation: %s; result lists keep the order of their bytes\n",
-                     icu_library::loadError().c_str());
+        errorlog::write("collation: " + icu_library::loadError() + "; result lists keep the order of their bytes");
         return calls;
     }
     icu_library::lookUp(QUORLEX_ICU_NAME(ucol_open), calls.open);
@@ -39,8 +38,8 @@ IcuCalls loadIcu()
     icu_library::lookUp(QUORLEX_ICU_NAME(uloc_forLanguageTag), calls.forLanguageTag);
     icu_library::lookUp(QUORLEX_ICU_NAME(u_strFromUTF8WithSub), calls.fromUtf8);
     if (!calls.complete()) {
-        std::fprintf(stderr, "collation: %s lacks a call of ICU %d; result lists keep the order of their bytes\n",
-                     icu_library::fileName().c_str(), U_ICU_VERSION_MAJOR_NUM);
+        errorlog::write("collation: " + icu_library::fileName() + " lacks a call of ICU " +
+                        std::to_string(U_ICU_VERSION_MAJOR_NUM) + "; result lists keep the order of their bytes");
         calls = IcuCalls();
     }
     return calls;

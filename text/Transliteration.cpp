@@ -1,12 +1,12 @@
 #include "text/Transliteration.h"
 
-#include <cstdio>
 #include <vector>
 
 #define U_SHOW_CPLUSPLUS_API 0
 #include <unicode/ustring.h>
 #include <unicode/utrans.h>
 
+#include "text/ErrorLog.h"
 #include "text/IcuLibrary.h"
 
 namespace {
@@ -38,8 +38,8 @@ TransliterationCalls loadCalls()
     }
     if (!calls.complete()) {
         const std::string& reason = icu_library::loadError();
-        std::fprintf(stderr, "transliteration: %s; names keep their own letters\n",
-                     reason.empty() ? "ICU offers no Latin transliteration" : reason.c_str());
+        errorlog::write("transliteration: " + (reason.empty() ? std::string("ICU offers no Latin transliteration") : reason) +
+                        "; names keep their own letters");
     }
     return calls;
 }
