@@ -10,7 +10,10 @@
 
 class Request : public Page {
 public:
-    explicit Request(Response& response) : Page(response) {}
+    explicit Request(Response& response, directory::ConnectionKeeper* keeper = nullptr) : Page(response)
+    {
+        connections = keeper;
+    }
 
     // Reads the form through the input. Returns an empty string, or the
     // message for the error page when the request cannot be read: a body
