@@ -1,7 +1,6 @@
 #include "search/Collation.h"
 #include "text/ErrorLog.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <vector>
