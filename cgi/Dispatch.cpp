@@ -15,7 +15,9 @@
 #include "config/ProgramVersion.h"
 #include "cgi/Request.h"
 #include "html5/Changes.h"
+#include "html5/Language.h"
 #include "html5/Pages.h"
+#include "text/Translation.h"
 
 namespace {
 
@@ -148,6 +150,9 @@ void serve(Request& request, cgicc::CgiInput& input)
         answerWithErrorPage(request, message);
         return;
     }
+    if (request.style == PageStyle::Html5) {
+        html5::chooseLanguage(request);
+    }
     runActions(request);
 }
 
@@ -156,6 +161,8 @@ void serve(Request& request, cgicc::CgiInput& input)
 int serveRequest(cgicc::CgiInput& input, Response& response, directory::ConnectionKeeper* connections)
 {
     frame::resetElementStates();
+    // A FastCGI worker's earlier request may have chosen another language.
+    i18n::useLanguage(std::string());
     try {
         Request request(response, connections);
         serve(request, input);

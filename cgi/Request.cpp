@@ -63,6 +63,8 @@ std::string Request::readForm(cgicc::CgiInput& input)
     }
     // In a FastCGI worker the web server names the file with each request.
     configurationFile = input.getenv("QUORLEX_CONF");
+    acceptLanguage = input.getenv("HTTP_ACCEPT_LANGUAGE");
+    posted = carriesBody(input.getenv("REQUEST_METHOD"));
     try {
         form.emplace(&input);
     } catch (const std::bad_alloc&) {

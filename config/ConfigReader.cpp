@@ -147,6 +147,16 @@ void DirectiveTable::displayMapUrl(DomainSettings& s, const ConfigLine& line)
 // A URL holds colons of its own: the directive takes the rest of the line.
 void DirectiveTable::styleSheetUrl(DomainSettings& s, const ConfigLine& line) { s.StyleSheetUrl = restOfLine(line); }
 
+// Label:language:attribute:label; the label may hold colons.
+void DirectiveTable::label(DomainSettings& s, const ConfigLine& line)
+{
+    std::string text = line.value(3);
+    for (std::size_t n = 4; line.has(n); ++n) {
+        text += ":" + line.value(n);
+    }
+    s.LabelTranslations.push_back({line.value(1), line.value(2), text});
+}
+
 // The same for a list of LDAP URIs.
 void DirectiveTable::ldapUri(DomainSettings& s, const ConfigLine& line) { s.LdapUri = restOfLine(line); }
 
@@ -171,6 +181,8 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
     static const std::vector<Directive> table = {
         {"OrgLogo", "t", &S::OrgLogo},
         {"HtmlLang", "t", &S::HtmlLang},
+        {"HtmlLanguages", "t", &S::HtmlLanguages},
+        {"Label", "ttt*", &D::label},
         {"HtmlCharset", "t", &S::HtmlCharset},
         {"TextColor", "t", &S::TextColor},
         {"LinkColor", "t", &S::LinkColor},

@@ -69,6 +69,7 @@ private:
     static void field(DomainSettings& s, const config::ConfigLine& line);
     static void displayMapUrl(DomainSettings& s, const config::ConfigLine& line);
     static void styleSheetUrl(DomainSettings& s, const config::ConfigLine& line);
+    static void label(DomainSettings& s, const config::ConfigLine& line);
     static void ldapUri(DomainSettings& s, const config::ConfigLine& line);
     static void ldapTimeout(DomainSettings& s, const config::ConfigLine& line);
 };

@@ -1,6 +1,7 @@
 #include "config/DomainSettings.h"
 
 #include <cstdlib>
+#include <strings.h>
 
 namespace {
 
@@ -24,6 +25,33 @@ std::string DomainSettings::configurationPath()
         return named;
     }
     return "/etc/quorlex.conf";
+}
+
+const std::string* DomainSettings::translatedLabel(const std::string& language, const std::string& attribute) const
+{
+    for (const LabelTranslation& translation : LabelTranslations) {
+        if (strcasecmp(translation.language.c_str(), language.c_str()) == 0 &&
+            strcasecmp(translation.attribute.c_str(), attribute.c_str()) == 0) {
+            return &translation.label;
+        }
+    }
+    return nullptr;
+}
+
+void DomainSettings::usePageLanguage(const std::string& tag, bool chosen)
+{
+    PageLanguage = tag;
+    LinkLanguage = chosen ? tag : std::string();
+    for (FieldDefinition& field : Fields) {
+        const std::string* label = translatedLabel(tag, field.attribute);
+        if (label == nullptr) {
+            continue;
+        }
+        if (!field.searchOption.empty() && strcasecmp(field.searchOption.c_str(), field.label.c_str()) == 0) {
+            field.optionText = *label;
+        }
+        field.label = *label;
+    }
 }
 
 int DomainSettings::findUrlAttribute(const std::string& name) const

@@ -45,6 +45,23 @@ public:
 
     const std::string& getOrgName() const { return OrgName; }
     const std::string& getHtmlLang() const { return HtmlLang; }
+    // The languages an Html5 domain offers its readers (HtmlLanguages,
+    // blank-separated tags); empty: its pages are written in English, as
+    // ever, whatever HtmlLang says.
+    const std::string& getHtmlLanguages() const { return HtmlLanguages; }
+    // The language of the request's page: the one chosen from those
+    // offered, else HtmlLang. Result lists are sorted in its collation.
+    const std::string& pageLanguage() const { return PageLanguage.empty() ? HtmlLang : PageLanguage; }
+    // Makes the tag the page's language: the field labels (and search
+    // options named like their label) become its Label translations, where
+    // the configuration gives one. A language the reader chose (the "lang"
+    // key) goes into every link and form of the page, so that it stays.
+    void usePageLanguage(const std::string& tag, bool chosen);
+    // The language that links and forms carry, or "".
+    const std::string& linkLanguage() const { return LinkLanguage; }
+    // The Label translation of the attribute's field into the language
+    // (tags compared without regard to case), or null.
+    const std::string* translatedLabel(const std::string& language, const std::string& attribute) const;
     const std::string& getHtmlCharset() const { return HtmlCharset; }
     const std::string& getBackgroundColor() const { return BackgroundColor; }
     const std::string& getTextColor() const { return TextColor; }
@@ -168,6 +185,10 @@ private:
     std::string OrgName;
     std::string OrgLogo;
     std::string HtmlLang;
+    std::string HtmlLanguages;
+    std::string PageLanguage;
+    std::string LinkLanguage;
+    std::vector<LabelTranslation> LabelTranslations;
     std::string HtmlCharset;
     std::string BackgroundColor;
     std::string TextColor = "#000000";

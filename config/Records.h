@@ -19,6 +19,16 @@ struct FieldDefinition {
     std::string vcardProperty;
     bool triggerData = false;
     int position = 0;
+    // The text that shows the search option on a page in another language;
+    // empty: searchOption itself.
+    std::string optionText;
+};
+
+// A field's label in another language (Label:language:attribute:label).
+struct LabelTranslation {
+    std::string language;
+    std::string attribute;
+    std::string label;
 };
 
 // Values of this attribute are written as web links.

@@ -8,8 +8,10 @@
 #include "directory/DirectorySession.h"
 #include "render/SessionReport.h"
 #include "html5/ChangeRecords.h"
+#include "html5/Language.h"
 #include "html5/PageParts.h"
 #include "text/Markup.h"
+#include "text/Translation.h"
 #include "text/UrlCoding.h"
 #include "update/ChangeSteps.h"
 #include "update/ModificationList.h"
@@ -19,6 +21,9 @@ namespace html5 {
 
 namespace {
 
+using i18n::fill;
+using i18n::tr;
+
 // What the user is told when the directory refuses a change, by the
 // library's result code.
 struct Refusal {
@@ -27,28 +32,30 @@ struct Refusal {
     std::string message;
 };
 
-Refusal refusalOf(int result, const std::string& what)
+// notAllowed: the message for a refusal of the identity's rights, with
+// the library's text for {1}.
+Refusal refusalOf(int result, const char* notAllowed)
 {
     const std::string text = markup::text(ldap_err2string(result));
     if (isUnreachable(result)) {
-        return {Status::BadGateway, "The directory cannot be reached",
-                "The directory server did not answer; nothing was changed. Please try again in a moment."};
+        return {Status::BadGateway, tr("The directory cannot be reached"),
+                tr("The directory server did not answer; nothing was changed. Please try again in a moment.")};
     }
     switch (result) {
     case LDAP_INVALID_CREDENTIALS:
     case LDAP_INAPPROPRIATE_AUTH:
-        return {Status::Forbidden, "Wrong password",
-                "The directory did not accept this identity and password (" + text + "); nothing was changed."};
+        return {Status::Forbidden, tr("Wrong password"),
+                fill(tr("The directory did not accept this identity and password ({1}); nothing was changed."),
+                     {text})};
     case LDAP_INSUFFICIENT_ACCESS:
     case LDAP_UNWILLING_TO_PERFORM:
-        return {Status::Forbidden, "Not allowed",
-                "This identity may not " + what + " (" + text + "); nothing was changed."};
+        return {Status::Forbidden, tr("Not allowed"), fill(notAllowed, {text})};
     case LDAP_NO_SUCH_OBJECT:
-        return {Status::NotFound, "No such entry",
-                "The directory holds no such entry (" + text + "); it may have been deleted already."};
+        return {Status::NotFound, tr("No such entry"),
+                fill(tr("The directory holds no such entry ({1}); it may have been deleted already."), {text})};
     default:
-        return {Status::BadRequest, "The directory refused the change",
-                "The directory answered: " + text + ". Nothing was changed."};
+        return {Status::BadRequest, tr("The directory refused the change"),
+                fill(tr("The directory answered: {1}. Nothing was changed."), {text})};
     }
 }
 
@@ -78,7 +85,7 @@ std::string linkTo(const PageContext& context, const char* key, const std::strin
 // Connects and binds; false after answering the request with the page that
 // says why.
 bool openSession(const PageContext& context, DirectorySession& session, const char* title, const char* dn,
-                 const std::string& password, const std::string& again, const std::string& what)
+                 const std::string& password, const std::string& again, const char* notAllowed)
 {
     // A key that cannot sign the result stops the change before it is made.
     if (!context.settings.getChangeResultKeyFile().empty()) {
@@ -97,7 +104,7 @@ bool openSession(const PageContext& context, DirectorySession& session, const ch
     }
     if (const std::optional<SessionFailure> failed = session.bind(dn, password.c_str())) {
         logSessionFailure(*failed);
-        refuse(context, title, refusalOf(failed->result, what), again);
+        refuse(context, title, refusalOf(failed->result, notAllowed), again);
         return false;
     }
     return true;
@@ -114,6 +121,13 @@ std::optional<std::string> resultToken(const PageContext& context, const ChangeR
     return key.problem.empty() ? signChangeResult(key.bytes, record) : std::nullopt;
 }
 
+// The language the reader chose, for the address of the result page.
+std::string languageKey(const PageContext& context)
+{
+    const std::string& language = context.settings.linkLanguage();
+    return language.empty() ? std::string() : "&lang=" + urlEncode(language);
+}
+
 // Keeps the record and sends the browser to its result page. When the
 // record cannot be kept (the error log says why) or is too long for a
 // link, the result page is the answer itself.
@@ -121,7 +135,7 @@ void answerWithResult(const PageContext& context, const ChangeRecord& record)
 {
     if (const std::optional<std::string> token = resultToken(context, record)) {
         sendRedirect(context.out, ServerUrl(context.settings).build() + programPath(context.settings) +
-                                      "?changeresult=" + *token + "&quorlexdomain=" +
+                                      "?changeresult=" + *token + languageKey(context) + "&quorlexdomain=" +
                                       urlEncode(context.domain));
         return;
     }
@@ -144,28 +158,32 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
 {
     const Page& request = context.request;
     const DomainSettings& s = context.settings;
-    const char* const title = "Update";
+    const char* const title = tr("Update");
+    const char* const notAllowed = tr("This identity may not change this entry ({1}); nothing was changed.");
     const std::optional<std::string> key = context.value("ldapcn");
-    const std::string again = key && !key->empty() ? linkTo(context, "createupdateform", *key, "Back to the form")
+    const std::string again = key && !key->empty() ? linkTo(context, "createupdateform", *key, tr("Back to the form"))
                                                   : std::string();
     if (!s.getUpdateModify()) {
         refuse(context, title,
-               {Status::Forbidden, "Changes are switched off", "This directory does not offer changes to its entries."},
+               {Status::Forbidden, tr("Changes are switched off"),
+                tr("This directory does not offer changes to its entries.")},
                std::string());
         return;
     }
     const std::optional<std::string> dn = entry_update::bindDn(request);
     if (!dn) {
-        refuseRequest(context, title, "Admin Id required", "An Admin Id is required to change an entry.", again);
+        refuseRequest(context, title, tr("Admin Id required"), tr("An Admin Id is required to change an entry."),
+                      again);
         return;
     }
     const std::optional<std::string> password = entry_update::bindPassword(request);
     if (!password) {
-        refuseRequest(context, title, "Password required", "A password is required to change an entry.", again);
+        refuseRequest(context, title, tr("Password required"), tr("A password is required to change an entry."),
+                      again);
         return;
     }
     DirectorySession session(request.settings, SessionAction::Update, s.getLdapServer());
-    if (!openSession(context, session, title, dn->c_str(), *password, again, "change this entry")) {
+    if (!openSession(context, session, title, dn->c_str(), *password, again, notAllowed)) {
         return;
     }
     const bool trigger = s.getUpdateModifyTrigger();
@@ -173,9 +191,9 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     TriggerDataFile data;
     if (trigger && !entry_update::openTriggerData(request, data)) {
         refuse(context, title,
-               {Status::InternalError, "The update cannot be recorded",
-                "The update script's data file cannot be written, so nothing was changed. The error log of the "
-                "web server says why."},
+               {Status::InternalError, tr("The update cannot be recorded"),
+                tr("The update script's data file cannot be written, so nothing was changed. The error log of the "
+                   "web server says why.")},
                again);
         return;
     }
@@ -193,14 +211,14 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
         });
         if (result != LDAP_SUCCESS) {
             directory::logLdapFailure(session.handle(), "ldap_modify_s");
-            refuse(context, title, refusalOf(result, "change this entry"), again);
+            refuse(context, title, refusalOf(result, notAllowed), again);
             return;
         }
         for (const entry_update::SubmittedField& submitted : fields) {
             if (submitted.changed()) {
                 record.fields.emplace_back(submitted.field->label,
                                            isSecret(submitted.field->attribute) && !submitted.value.empty()
-                                               ? std::string("(changed)")
+                                               ? std::string(tr("(changed)"))
                                                : submitted.value);
             }
         }
@@ -218,23 +236,25 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
 void additionAnswer(const PageContext& context)
 {
     Page& request = context.request;
-    const char* const title = "Addition";
+    const char* const title = tr("Addition");
+    const char* const notAllowed = tr("This identity may not add entries ({1}); nothing was changed.");
     const std::optional<std::string> password = context.value("addpassword");
     if (!password || password->empty()) {
-        refuseRequest(context, title, "Password required", "A password is required to add an entry.", std::string());
+        refuseRequest(context, title, tr("Password required"), tr("A password is required to add an entry."),
+                      std::string());
         return;
     }
     DirectorySession session(request.settings, SessionAction::Addition, request.settings.getLdapServer());
     if (!openSession(context, session, title, request.settings.getBindDnC(), *password, std::string(),
-                     "add entries")) {
+                     notAllowed)) {
         return;
     }
     entry_addition::fillAddValues(request);
     const int missing = request.settings.firstMissingMandatory();
     if (missing >= 0) {
-        refuseRequest(context, title, "Missing data",
-                      "A value for " + markup::text(request.settings.getAddAttributeName(missing)) +
-                          " is required; nothing was added.",
+        refuseRequest(context, title, tr("Missing data"),
+                      fill(tr("A value for {1} is required; nothing was added."),
+                           {markup::text(request.settings.getAddAttributeName(missing))}),
                       std::string());
         return;
     }
@@ -247,10 +267,11 @@ void additionAnswer(const PageContext& context)
     });
     if (result != LDAP_SUCCESS) {
         directory::logLdapFailure(session.handle(), "ldap_add_s");
-        Refusal refusal = refusalOf(result, "add entries");
+        Refusal refusal = refusalOf(result, notAllowed);
         if (result == LDAP_ALREADY_EXISTS) {
-            refusal = {Status::BadRequest, "The entry exists already",
-                       "The directory holds an entry " + markup::text(dn) + " already; nothing was added."};
+            refusal = {Status::BadRequest, tr("The entry exists already"),
+                       fill(tr("The directory holds an entry {1} already; nothing was added."),
+                            {isolated(context.settings, markup::text(dn))})};
         }
         refuse(context, title, refusal, std::string());
         return;
@@ -272,21 +293,23 @@ void additionAnswer(const PageContext& context)
 void deletionAnswer(const PageContext& context, const std::string& dn)
 {
     const Page& request = context.request;
-    const char* const title = "Deletion";
-    const std::string again = linkTo(context, "createdeleteform", dn, "Back to the confirmation");
+    const char* const title = tr("Deletion");
+    const char* const notAllowed = tr("This identity may not delete entries ({1}); nothing was changed.");
+    const std::string again = linkTo(context, "createdeleteform", dn, tr("Back to the confirmation"));
     if (!request.settings.getDeleteEntry()) {
         refuse(context, title,
-               {Status::Forbidden, "Deletion is switched off", "This directory does not offer deletions."},
+               {Status::Forbidden, tr("Deletion is switched off"), tr("This directory does not offer deletions.")},
                std::string());
         return;
     }
     const std::optional<std::string> password = context.value("deletepassword");
     if (!password || password->empty()) {
-        refuseRequest(context, title, "Password required", "A password is required to delete an entry.", again);
+        refuseRequest(context, title, tr("Password required"), tr("A password is required to delete an entry."),
+                      again);
         return;
     }
     DirectorySession session(request.settings, SessionAction::Deletion, request.settings.getLdapServer());
-    if (!openSession(context, session, title, request.settings.getBindDnC(), *password, again, "delete entries")) {
+    if (!openSession(context, session, title, request.settings.getBindDnC(), *password, again, notAllowed)) {
         return;
     }
     const int result = session.change([&](LDAP* handle, int* messageId) {
@@ -294,7 +317,8 @@ void deletionAnswer(const PageContext& context, const std::string& dn)
     });
     if (result != LDAP_SUCCESS) {
         directory::logLdapFailure(session.handle(), "ldap_delete_s");
-        refuse(context, title, refusalOf(result, "delete this entry"), again);
+        refuse(context, title,
+               refusalOf(result, tr("This identity may not delete this entry ({1}); nothing was changed.")), again);
         return;
     }
     ChangeRecord record;

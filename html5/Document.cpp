@@ -9,6 +9,8 @@
 #include "config/DomainSettings.h"
 #include "html5/Colours.h"
 #include "html5/StyleSheet.h"
+#include "text/LanguageChoice.h"
+#include "text/Translation.h"
 
 namespace html5 {
 
@@ -33,6 +35,14 @@ std::string programLink(const DomainSettings& settings, const std::string& domai
     std::string link = programPath(settings) + "?";
     for (const auto& [key, value] : keys) {
         link += urlEncode(key) + "=" + urlEncode(value) + "&";
+    }
+    const std::string& language = settings.linkLanguage();
+    bool named = false;
+    for (const auto& key : keys) {
+        named = named || key.first == "lang";
+    }
+    if (!language.empty() && !named) {
+        link += "lang=" + urlEncode(language) + "&";
     }
     link += "quorlexdomain=" + urlEncode(domain);
     return markup::attr(link);
@@ -107,21 +117,24 @@ std::string Document::searchForm() const
             continue;
         }
         seen.push_back(option);
+        const std::string& shown = settings_.field(j).optionText.empty() ? option : settings_.field(j).optionText;
         options += "<option value=\"" + markup::attr(option) + "\"" +
-                   (option == searchBox_.option ? " selected" : "") + ">" + markup::text(option) + "</option>";
+                   (option == searchBox_.option ? " selected" : "") + ">" + markup::text(shown) + "</option>";
     }
     std::string form = "<form class=\"search-form\" role=\"search\" method=\"get\" action=\"" +
                        markup::attr(programPath(settings_)) + "\">\n";
     form += "<input type=\"hidden\" name=\"quorlexdomain\" value=\"" + markup::attr(domain_) + "\">\n";
-    if (!options.empty()) {
-        form += "<div class=\"field\"><label for=\"search-option\">Search by</label>"
-                "<select id=\"search-option\" name=\"selectoption\">" +
-                options + "</select></div>\n";
+    if (!settings_.linkLanguage().empty()) {
+        form += "<input type=\"hidden\" name=\"lang\" value=\"" + markup::attr(settings_.linkLanguage()) + "\">\n";
     }
-    form += "<div class=\"field\"><label for=\"search-text\">Search for</label>"
-            "<input type=\"search\" id=\"search-text\" name=\"searchfor\" value=\"" +
+    if (!options.empty()) {
+        form += std::string("<div class=\"field\"><label for=\"search-option\">") + i18n::tr("Search by") +
+                "</label><select id=\"search-option\" name=\"selectoption\">" + options + "</select></div>\n";
+    }
+    form += std::string("<div class=\"field\"><label for=\"search-text\">") + i18n::tr("Search for") +
+            "</label><input type=\"search\" id=\"search-text\" name=\"searchfor\" value=\"" +
             markup::attr(searchBox_.text) + "\" required></div>\n";
-    form += "<button type=\"submit\">Search</button>\n</form>\n";
+    form += std::string("<button type=\"submit\">") + i18n::tr("Search") + "</button>\n</form>\n";
     return form;
 }
 
@@ -132,6 +145,10 @@ void Document::send(std::ostream& out) const
         out << "Status: " << static_cast<int>(status_) << " " << reasonPhrase(status_) << "\n";
     }
     out << "Content-Type: text/html; charset=" << charset << "\n";
+    if (!settings_.getHtmlLanguages().empty()) {
+        out << "Content-Language: " << settings_.pageLanguage() << "\n"
+            << "Vary: Accept-Language\n";
+    }
     if (noStore_) {
         out << "Cache-Control: no-store\n";
     }
@@ -146,12 +163,15 @@ void Document::send(std::ostream& out) const
 // send() then replaces what the HTML parser has no place for.
 void Document::writePage(std::ostream& out, const std::string& charset) const
 {
-    out << "<!DOCTYPE html>\n<html lang=\"" << markup::attr(settings_.getHtmlLang()) << "\">\n<head>\n"
+    const bool languages = !settings_.getHtmlLanguages().empty();
+    const std::string& language = settings_.pageLanguage();
+    out << "<!DOCTYPE html>\n<html lang=\"" << markup::attr(language) << "\""
+        << (languages && i18n::isRightToLeft(language) ? " dir=\"rtl\"" : "") << ">\n<head>\n"
         << "<meta charset=\"" << markup::attr(charset) << "\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<title>" << markup::text(title_) << " - " << settings_.getOrgName() << "</title>\n"
         << styleElements() << "</head>\n<body>\n"
-        << "<a class=\"skip-link\" href=\"#content\">Skip to the content</a>\n"
+        << "<a class=\"skip-link\" href=\"#content\">" << i18n::tr("Skip to the content") << "</a>\n"
         << "<header class=\"site-header\">\n<p class=\"site-name\">";
     const std::string& returnLink = settings_.getUrlReturnLink();
     if (returnLink.empty()) {
@@ -159,11 +179,12 @@ void Document::writePage(std::ostream& out, const std::string& charset) const
     } else {
         out << "<a href=\"/" << markup::attr(returnLink) << "\">" << settings_.getOrgName() << "</a>";
     }
-    out << "</p>\n<nav aria-label=\"Directory search\">\n" << searchForm() << "</nav>\n</header>\n"
+    out << "</p>\n" << languageMenu_ << "<nav aria-label=\"" << markup::attr(i18n::tr("Directory search")) << "\">\n"
+        << searchForm() << "</nav>\n</header>\n"
         << "<main id=\"content\">\n<h1>" << heading_ << "</h1>\n"
         << content_ << "</main>\n"
-        << "<footer class=\"site-footer\"><p>Quorlex &quot;" << version::kEditionLabel
-        << "&quot; from Tovarin</p></footer>\n";
+        << "<footer class=\"site-footer\"><p>"
+        << i18n::fill(i18n::tr("Quorlex &quot;{1}&quot; from Tovarin"), {version::kEditionLabel}) << "</p></footer>\n";
     if (noStore_) {
         // A browser may keep the page it leaves for Back, typed values
         // included; a password must not come back with it.

@@ -51,6 +51,8 @@ public:
     // Form pages must not stay in the browser's cache: Back then shows them
     // anew and never with a password typed earlier.
     void noStore() { noStore_ = true; }
+    // The header's language menu, as markup.
+    void languageMenu(std::string markup) { languageMenu_ = std::move(markup); }
 
     // Writes the HTTP header and the whole document.
     void send(std::ostream& out) const;
@@ -68,6 +70,7 @@ private:
     Status status_ = Status::Ok;
     SearchBox searchBox_;
     bool noStore_ = false;
+    std::string languageMenu_;
 };
 
 // The path of the program ("/" + CgiBinPath + "quorlex.cgi"), for forms and

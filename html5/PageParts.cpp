@@ -2,11 +2,20 @@
 
 #include "config/DomainSettings.h"
 #include "html5/EntryMarkup.h"
+#include "html5/Language.h"
 #include "text/Markup.h"
+#include "text/Translation.h"
 
 namespace html5 {
 
-std::string quoted(const std::string& value) { return "&#8220;" + markup::text(value) + "&#8221;"; }
+using i18n::fill;
+using i18n::tr;
+
+std::string quoted(const DomainSettings& settings, const std::string& value)
+{
+    // TRANSLATORS: a searched text or entry name between the quotation marks of your language.
+    return fill(tr("&#8220;{1}&#8221;"), {isolated(settings, markup::text(value))});
+}
 
 std::string paragraph(const std::string& markup, const char* className)
 {
@@ -19,9 +28,10 @@ std::string paragraph(const std::string& markup, const char* className)
 std::string wayBack(const DomainSettings& settings)
 {
     if (settings.getUrlReturnLink().empty()) {
-        return paragraph("Use the search box above to look for someone else.");
+        return paragraph(tr("Use the search box above to look for someone else."));
     }
-    return paragraph("<a href=\"/" + markup::attr(settings.getUrlReturnLink()) + "\">Back to the start page</a>");
+    return paragraph("<a href=\"/" + markup::attr(settings.getUrlReturnLink()) + "\">" + tr("Back to the start page") +
+                     "</a>");
 }
 
 Document newPage(const PageContext& context, const std::string& title)
@@ -31,6 +41,7 @@ Document newPage(const PageContext& context, const std::string& title)
     box.option = context.value("selectoption").value_or(std::string());
     box.text = context.value("searchfor").value_or(std::string());
     page.searchBox(box);
+    page.languageMenu(languageMenu(context.request));
     return page;
 }
 
@@ -50,19 +61,21 @@ void directoryProblem(const PageContext& context, Document& page, Outcome outcom
 {
     std::string contact;
     if (!context.settings.getTechContact().empty()) {
-        contact = " If this goes on, please tell <a href=\"" +
-                  markup::attr(mailTarget(context.settings.getTechContact())) + "\">the webmaster</a>.";
+        contact = " " + fill(tr("If this goes on, please tell {1}the webmaster{2}."),
+                             {"<a href=\"" + markup::attr(mailTarget(context.settings.getTechContact())) + "\">",
+                              "</a>"});
     }
     if (outcome == Outcome::Unreachable) {
-        problem(page, Status::BadGateway, "The directory cannot be reached",
-                "The directory server did not answer. Please try again in a moment." + contact);
+        problem(page, Status::BadGateway, tr("The directory cannot be reached"),
+                tr("The directory server did not answer. Please try again in a moment.") + contact);
     } else if (outcome == Outcome::BindRefused) {
-        problem(page, Status::BadGateway, "The directory refused this site",
-                "The directory did not accept this site's identity (" +
-                    markup::text(ldap_err2string(ldapResult)) + ")." + contact);
+        problem(page, Status::BadGateway, tr("The directory refused this site"),
+                fill(tr("The directory did not accept this site's identity ({1})."),
+                     {markup::text(ldap_err2string(ldapResult))}) +
+                    contact);
     } else {
-        problem(page, Status::BadGateway, "The directory could not search",
-                "The directory answered: " + markup::text(ldap_err2string(ldapResult)) + "." + contact);
+        problem(page, Status::BadGateway, tr("The directory could not search"),
+                fill(tr("The directory answered: {1}."), {markup::text(ldap_err2string(ldapResult))}) + contact);
     }
     page << wayBack(context.settings);
 }
@@ -74,8 +87,9 @@ std::string hidden(const std::string& name, const std::string& value)
 
 std::string formOpening(const PageContext& context)
 {
+    const std::string& language = context.settings.linkLanguage();
     return "<form class=\"change-form\" method=\"post\" action=\"" + markup::attr(programPath(context.settings)) +
-           "\">\n" + hidden("quorlexdomain", context.domain);
+           "\">\n" + hidden("quorlexdomain", context.domain) + (language.empty() ? "" : hidden("lang", language));
 }
 
 std::string passwordInput(const char* name, const char* label)

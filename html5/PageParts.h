@@ -13,8 +13,9 @@ class DomainSettings;
 
 namespace html5 {
 
-// A request or directory value between typographic quotes, escaped.
-std::string quoted(const std::string& value);
+// A request or directory value between the quotation marks of the page's
+// language, escaped (and isolated where the domain offers languages).
+std::string quoted(const DomainSettings& settings, const std::string& value);
 
 std::string paragraph(const std::string& markup, const char* className = nullptr);
 

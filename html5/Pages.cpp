@@ -13,6 +13,8 @@
 #include "render/ResultListing.h"
 
 #include "html5/PageParts.h"
+#include "html5/Language.h"
+#include "text/Translation.h"
 #include "render/ModifyFormKeys.h"
 #include "directory/LdapEscape.h"
 #include "search/SearchFilter.h"
@@ -35,6 +37,9 @@ std::optional<std::string> PageContext::value(const std::string& key) const
 
 namespace {
 
+using i18n::fill;
+using i18n::tr;
+using i18n::trn;
 using Keys = std::vector<std::pair<std::string, std::string>>;
 
 // The one search in the collation of the domain's language (or the order
@@ -51,11 +56,14 @@ Listing findEntries(const PageContext& context, const std::string& filter, Rende
 void notices(Document& page, const Listing& listing)
 {
     if (listing.sizeLimited) {
-        page << "<p class=\"notice\" role=\"status\">The directory's size limit was reached: not every matching "
-                "entry is shown. Please try a more specific search.</p>\n";
+        page << std::string("<p class=\"notice\" role=\"status\">") +
+                    tr("The directory's size limit was reached: not every matching entry is shown. Please try a "
+                       "more specific search.") +
+                    "</p>\n";
     }
     if (listing.partial) {
-        page << "<p class=\"notice\" role=\"status\">The directory returned partial results only.</p>\n";
+        page << std::string("<p class=\"notice\" role=\"status\">") +
+                    tr("The directory returned partial results only.") + "</p>\n";
     }
 }
 
@@ -81,16 +89,16 @@ std::string entryActions(const PageContext& context, const ListedEntry& listed, 
                  "href=\"" + href + "\">" + text + "</a></li>";
     };
     if (details && s.getDisplayFullInfoLink()) {
-        item(programLink(s, context.domain, {{"info", key}}), "Details");
+        item(programLink(s, context.domain, {{"info", key}}), tr("Details"));
     }
     if (s.getDisplayVcard()) {
-        item(programLink(s, context.domain, {{"vcard", key}}), "vCard");
+        item(programLink(s, context.domain, {{"vcard", key}}), tr("vCard"));
     }
     if (s.getUpdateModify()) {
-        item(programLink(s, context.domain, {{"createupdateform", key}}), "Modify");
+        item(programLink(s, context.domain, {{"createupdateform", key}}), tr("Modify"));
     }
     if (s.getDeleteEntry()) {
-        item(programLink(s, context.domain, {{"createdeleteform", listed.entry.dn}}), "Delete", "danger");
+        item(programLink(s, context.domain, {{"createdeleteform", listed.entry.dn}}), tr("Delete"), "danger");
     }
     if (listed.mapUrl) {
         items += "<li><a href=\"" + *listed.mapUrl + "\">" + s.map().linkText + "</a></li>";
@@ -107,15 +115,16 @@ std::string resultTable(const PageContext& context, const Listing& listing, std:
             columns.push_back(j);
         }
     }
-    std::string table = "<table class=\"results\">\n<thead><tr><th scope=\"col\">Name</th>";
+    std::string table =
+        std::string("<table class=\"results\">\n<thead><tr><th scope=\"col\">") + tr("Name") + "</th>";
     for (int j : columns) {
         table += "<th scope=\"col\">" + s.field(j).label + "</th>";
     }
-    table += "<th scope=\"col\">Links</th></tr></thead>\n<tbody>\n";
+    table += std::string("<th scope=\"col\">") + tr("Links") + "</th></tr></thead>\n<tbody>\n";
     for (std::size_t i = first; i < last; ++i) {
         const ListedEntry& listed = listing.entries[i];
         const std::string name = entryName(context.request, listed.entry, RenderMode::ResultRow);
-        table += "<tr><th scope=\"row\">";
+        table += std::string("<tr><th scope=\"row\"") + ownDirection(s) + ">";
         if (s.getDisplayFullInfoLink()) {
             table += "<a href=\"" + programLink(s, context.domain, {{"info", listed.entry.key().value}}) + "\">" +
                      name + "</a>";
@@ -125,7 +134,8 @@ std::string resultTable(const PageContext& context, const Listing& listing, std:
         table += "</th>";
         for (int j : columns) {
             const std::string value = fieldMarkup(context.request, listed.entry, j, PhotoSize::Thumbnail);
-            table += "<td data-label=\"" + markup::attr(s.field(j).label) + "\">" + value + "</td>";
+            table += "<td data-label=\"" + markup::attr(s.field(j).label) + "\"" + ownDirection(s) + ">" + value +
+                     "</td>";
         }
         table += "<td>" + entryActions(context, listed, false) + "</td></tr>\n";
     }
@@ -166,13 +176,13 @@ std::string pager(const PageContext& context, const std::string& option, const s
         return programLink(context.settings, context.domain,
                            {{"searchfor", searchText}, {"selectoption", option}, {"page", std::to_string(target)}});
     };
-    std::string nav = "<nav class=\"pager\" aria-label=\"Result pages\">";
+    std::string nav = "<nav class=\"pager\" aria-label=\"" + markup::attr(tr("Result pages")) + "\">";
     if (page > 1) {
-        nav += "<a rel=\"prev\" href=\"" + link(page - 1) + "\">Previous page</a>";
+        nav += "<a rel=\"prev\" href=\"" + link(page - 1) + "\">" + tr("Previous page") + "</a>";
     }
-    nav += "<span>Page " + std::to_string(page) + " of " + std::to_string(pages) + "</span>";
+    nav += "<span>" + fill(tr("Page {1} of {2}"), {std::to_string(page), std::to_string(pages)}) + "</span>";
     if (page < pages) {
-        nav += "<a rel=\"next\" href=\"" + link(page + 1) + "\">Next page</a>";
+        nav += "<a rel=\"next\" href=\"" + link(page + 1) + "\">" + tr("Next page") + "</a>";
     }
     return nav + "</nav>\n";
 }
@@ -186,7 +196,8 @@ std::optional<Listing> lookUp(const PageContext& context, Document& page, const 
     if (listing.outcome != Outcome::Found) {
         directoryProblem(context, page, listing);
     } else if (listing.entries.empty()) {
-        problem(page, Status::NotFound, "No such entry", "The directory holds no entry named " + quoted(key) + ".");
+        problem(page, Status::NotFound, tr("No such entry"),
+                fill(tr("The directory holds no entry named {1}."), {quoted(context.settings, key)}));
         page << wayBack(context.settings);
     } else {
         return listing;
@@ -200,21 +211,21 @@ std::optional<Listing> lookUp(const PageContext& context, Document& page, const 
 void searchPage(const PageContext& context, const std::string& searchText)
 {
     const DomainSettings& s = context.settings;
-    Document page = newPage(context, "Search results");
+    Document page = newPage(context, tr("Search results"));
     const std::string option = context.value("selectoption").value_or(std::string());
     const FieldDefinition* field = searchField(s, option);
     if (field == nullptr) {
-        problem(page, Status::BadRequest, "Choose what to search by",
-                option.empty() ? std::string("The search names no field to search by.")
-                               : quoted(option) + " is not one of this directory's search fields.");
+        problem(page, Status::BadRequest, tr("Choose what to search by"),
+                option.empty() ? std::string(tr("The search names no field to search by."))
+                               : fill(tr("{1} is not one of this directory's search fields."), {quoted(s, option)}));
         page << wayBack(s);
         page.send(context.out);
         return;
     }
     const std::optional<std::size_t> number = requestedPage(context);
     if (!number) {
-        problem(page, Status::BadRequest, "No such result page",
-                "The page number must be a whole number from 1 to 99999.");
+        problem(page, Status::BadRequest, tr("No such result page"),
+                tr("The page number must be a whole number from 1 to 99999."));
         page << wayBack(s);
         page.send(context.out);
         return;
@@ -230,26 +241,29 @@ void searchPage(const PageContext& context, const std::string& searchText)
     const std::size_t count = listing.entries.size();
     const std::size_t pages = count == 0 ? 1 : (count + size - 1) / size;
     if (*number > pages) {
-        problem(page, Status::NotFound, "No such result page",
-                "This search has " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " of results, not " +
-                    std::to_string(*number) + ".");
+        problem(page, Status::NotFound, tr("No such result page"),
+                fill(trn("This search has {1} page of results, not {2}.",
+                         "This search has {1} pages of results, not {2}.", pages),
+                     {std::to_string(pages), std::to_string(*number)}));
         page << pager(context, option, searchText, pages, pages) << wayBack(s);
         page.send(context.out);
         return;
     }
-    page.heading("Search results");
+    page.heading(tr("Search results"));
     notices(page, listing);
-    const std::string what = quoted(searchText) + " in " + markup::text(option);
+    const std::string searched = quoted(s, searchText);
+    const std::string in = markup::text(field->optionText.empty() ? option : field->optionText);
     if (count == 0) {
-        page << paragraph("No entry matches " + what + ".", "summary");
+        page << paragraph(fill(tr("No entry matches {1} in {2}."), {searched, in}), "summary");
         page.send(context.out);
         return;
     }
     const std::size_t first = (*number - 1) * size;
     const std::size_t last = std::min(count, first + size);
-    std::string summary = std::to_string(count) + (count == 1 ? " entry matches " : " entries match ") + what + ".";
+    std::string summary = fill(trn("{1} entry matches {2} in {3}.", "{1} entries match {2} in {3}.", count),
+                               {std::to_string(count), searched, in});
     if (pages > 1) {
-        summary += " Showing " + std::to_string(first + 1) + " to " + std::to_string(last) + ".";
+        summary += " " + fill(tr("Showing {1} to {2}."), {std::to_string(first + 1), std::to_string(last)});
     }
     page << paragraph(summary, "summary");
     page << resultTable(context, listing, first, last);
@@ -260,7 +274,7 @@ void searchPage(const PageContext& context, const std::string& searchText)
 void informationPage(const PageContext& context, const std::string& key)
 {
     const DomainSettings& s = context.settings;
-    Document page = newPage(context, "Entry");
+    Document page = newPage(context, tr("Entry"));
     const std::optional<Listing> found = lookUp(context, page, key, RenderMode::FullInfo);
     if (!found) {
         return;
@@ -268,10 +282,12 @@ void informationPage(const PageContext& context, const std::string& key)
     const Listing& listing = *found;
     notices(page, listing);
     const bool several = listing.entries.size() > 1;
-    page.heading(several ? "Entries named " + quoted(key) : entryName(context.request, listing.entries[0].entry, RenderMode::FullInfo));
+    page.heading(several ? fill(tr("Entries named {1}"), {quoted(s, key)})
+                         : isolated(s, entryName(context.request, listing.entries[0].entry, RenderMode::FullInfo)));
     for (const ListedEntry& listed : listing.entries) {
         if (several) {
-            page << "<h2>" + entryName(context.request, listed.entry, RenderMode::FullInfo) + "</h2>\n";
+            page << std::string("<h2") + ownDirection(s) + ">" +
+                        entryName(context.request, listed.entry, RenderMode::FullInfo) + "</h2>\n";
         }
         std::string rows;
         for (int j = 0; j < s.getFieldCount(); ++j) {
@@ -280,7 +296,7 @@ void informationPage(const PageContext& context, const std::string& key)
             }
             const std::string value = fieldMarkup(context.request, listed.entry, j, PhotoSize::Full);
             if (!value.empty()) {
-                rows += "<dt>" + s.field(j).label + "</dt><dd>" + value + "</dd>\n";
+                rows += "<dt>" + s.field(j).label + "</dt><dd" + ownDirection(s) + ">" + value + "</dd>\n";
             }
         }
         if (!rows.empty()) {
@@ -303,12 +319,12 @@ void vcardPage(const PageContext& context, const std::string& key)
         sendVcardFile(context.request, key, messages);
         return;
     }
-    Document page = newPage(context, "vCard");
+    Document page = newPage(context, tr("vCard"));
     if (listing.outcome != Outcome::Found) {
         directoryProblem(context, page, listing);
     } else {
-        problem(page, Status::NotFound, "No such entry",
-                "There is no vCard: the directory holds no entry named " + quoted(key) + ".");
+        problem(page, Status::NotFound, tr("No such entry"),
+                fill(tr("There is no vCard: the directory holds no entry named {1}."), {quoted(context.settings, key)}));
         page << wayBack(context.settings);
     }
     page.send(context.out);
@@ -316,17 +332,17 @@ void vcardPage(const PageContext& context, const std::string& key)
 
 void noActionPage(const PageContext& context)
 {
-    Document page = newPage(context, "Search");
+    Document page = newPage(context, tr("Search"));
     // The domain alone is the address of its search page.
     if (context.request.formEntries().size() == 1) {
-        page.heading("Search the directory");
-        page << paragraph("Type a name, a number or a part of one into the search box above, and choose what to "
-                          "search by.");
+        page.heading(tr("Search the directory"));
+        page << paragraph(tr("Type a name, a number or a part of one into the search box above, and choose what to "
+                             "search by."));
         page.send(context.out);
         return;
     }
-    problem(page, Status::BadRequest, "Nothing to do",
-            "The request asks for nothing this directory knows. Type a name or number into the search box.");
+    problem(page, Status::BadRequest, tr("Nothing to do"),
+            tr("The request asks for nothing this directory knows. Type a name or number into the search box."));
     page << wayBack(context.settings);
     page.send(context.out);
 }
@@ -345,13 +361,14 @@ std::string identityInputs(const DomainSettings& s)
 {
     std::string inputs;
     if (s.getUpdateDnInput()) {
-        inputs += "<label for=\"updatebinddn\">Admin Id</label><input type=\"text\" id=\"updatebinddn\" "
+        inputs += std::string("<label for=\"updatebinddn\">") + tr("Admin Id") +
+                  "</label><input type=\"text\" id=\"updatebinddn\" "
                   "name=\"updatebinddn\" autocomplete=\"username\" value=\"" +
                   markup::attr(s.getUpdateDefaultDisplayDn() ? s.getDefaultDisplayDn() : std::string()) +
                   "\" required>\n";
     }
     if (s.getUpdatePassword()) {
-        inputs += passwordInput("updatepassword", "Password");
+        inputs += passwordInput("updatepassword", tr("Password"));
     }
     return inputs;
 }
@@ -369,7 +386,8 @@ std::string modifyForm(const PageContext& context, const ListedEntry& listed)
         const FieldValue& value = listed.entry.at(j);
         const std::string id = "field-" + std::to_string(j);
         if (!isEditable(value)) {
-            form += "<span class=\"label\">" + field.label + "</span><span>(not editable here)</span>\n";
+            form += "<span class=\"label\">" + field.label + "</span><span>" + tr("(not editable here)") +
+                    "</span>\n";
             continue;
         }
         const std::string shown = value.displayable ? value.value : std::string();
@@ -382,7 +400,7 @@ std::string modifyForm(const PageContext& context, const ListedEntry& listed)
     if (!identity.empty()) {
         form += "<div class=\"form-grid\">\n" + identity + "</div>\n";
     }
-    return form + "<button type=\"submit\">Save changes</button>\n</form>\n";
+    return form + "<button type=\"submit\">" + tr("Save changes") + "</button>\n</form>\n";
 }
 
 std::string entryLink(const PageContext& context, const std::string& key, const char* text)
@@ -394,27 +412,30 @@ std::string entryLink(const PageContext& context, const std::string& key, const 
 const char* kindHeading(ChangeKind kind)
 {
     switch (kind) {
-    case ChangeKind::Updated: return "Entry updated";
-    case ChangeKind::Added: return "Entry added";
-    case ChangeKind::Deleted: return "Entry deleted";
+    case ChangeKind::Updated: return tr("Entry updated");
+    case ChangeKind::Added: return tr("Entry added");
+    case ChangeKind::Deleted: return tr("Entry deleted");
     }
     return "";
 }
 
-std::string changedFields(const ChangeRecord& record)
+std::string changedFields(const DomainSettings& settings, const ChangeRecord& record)
 {
     if (!record.valuesKept) {
-        std::string list = "<p>Changed fields:</p>\n<ul>\n";
+        std::string list = std::string("<p>") + tr("Changed fields:") + "</p>\n<ul>\n";
         for (const auto& field : record.fields) {
             list += "<li>" + field.first + "</li>\n";
         }
         return list + "</ul>\n";
     }
-    std::string table = "<table class=\"results\">\n<thead><tr><th scope=\"col\">Field</th>"
-                        "<th scope=\"col\">New value</th></tr></thead>\n<tbody>\n";
+    const std::string newValue = tr("New value");
+    std::string table = std::string("<table class=\"results\">\n<thead><tr><th scope=\"col\">") + tr("Field") +
+                        "</th><th scope=\"col\">" + newValue + "</th></tr></thead>\n<tbody>\n";
     for (const auto& [label, value] : record.fields) {
-        table += "<tr><th scope=\"row\">" + label + "</th><td data-label=\"New value\">" +
-                 (value.empty() ? std::string("<span class=\"muted\">(removed)</span>") : markup::text(value)) +
+        table += "<tr><th scope=\"row\">" + label + "</th><td data-label=\"" + markup::attr(newValue) + "\"" +
+                 ownDirection(settings) + ">" +
+                 (value.empty() ? std::string("<span class=\"muted\">") + tr("(removed)") + "</span>"
+                                : markup::text(value)) +
                  "</td></tr>\n";
     }
     return table + "</tbody>\n</table>\n";
@@ -425,11 +446,11 @@ std::string changedFields(const ChangeRecord& record)
 void modifyFormPage(const PageContext& context, const std::string& key)
 {
     const DomainSettings& s = context.settings;
-    Document page = newPage(context, "Modify an entry");
+    Document page = newPage(context, tr("Modify an entry"));
     page.noStore();
     if (!s.getUpdateModify()) {
-        problem(page, Status::Forbidden, "Changes are switched off",
-                "This directory does not offer changes to its entries.");
+        problem(page, Status::Forbidden, tr("Changes are switched off"),
+                tr("This directory does not offer changes to its entries."));
         page << wayBack(s);
         page.send(context.out);
         return;
@@ -440,27 +461,28 @@ void modifyFormPage(const PageContext& context, const std::string& key)
     }
     const Listing& listing = *found;
     const ListedEntry& listed = listing.entries[0];
-    page.heading("Modify " + entryName(context.request, listed.entry, RenderMode::FullInfo));
-    page << modifyForm(context, listed) << entryLink(context, key, "Back to the entry");
+    page.heading(fill(tr("Modify {1}"), {isolated(s, entryName(context.request, listed.entry, RenderMode::FullInfo))}));
+    page << modifyForm(context, listed) << entryLink(context, key, tr("Back to the entry"));
     page.send(context.out);
 }
 
 void deleteConfirmationPage(const PageContext& context, const std::string& dn)
 {
     const DomainSettings& s = context.settings;
-    Document page = newPage(context, "Delete an entry");
+    Document page = newPage(context, tr("Delete an entry"));
     page.noStore();
     if (!s.getDeleteEntry()) {
-        problem(page, Status::Forbidden, "Deletion is switched off", "This directory does not offer deletions.");
+        problem(page, Status::Forbidden, tr("Deletion is switched off"), tr("This directory does not offer deletions."));
         page << wayBack(s);
         page.send(context.out);
         return;
     }
-    page.heading("Delete an entry");
-    page << paragraph("Do you want to delete <strong>" + markup::text(dn) + "</strong>? This cannot be undone.");
+    page.heading(tr("Delete an entry"));
+    page << paragraph(fill(tr("Do you want to delete {1}? This cannot be undone."),
+                           {"<strong>" + isolated(s, markup::text(dn)) + "</strong>"}));
     page << formOpening(context) + hidden("delentry", hexControlsInDn(dn)) + "<div class=\"form-grid\">\n" +
-                passwordInput("deletepassword", "Administrator password") + "</div>\n" +
-                "<button class=\"danger\" type=\"submit\">Delete the entry</button>\n</form>\n";
+                passwordInput("deletepassword", tr("Administrator password")) + "</div>\n" +
+                "<button class=\"danger\" type=\"submit\">" + tr("Delete the entry") + "</button>\n</form>\n";
     page << wayBack(s);
     page.send(context.out);
 }
@@ -473,13 +495,13 @@ void writeChangeResult(const PageContext& context, Document& page, const ChangeR
 const char* refusalOf(SignedResultCheck check)
 {
     switch (check) {
-    case SignedResultCheck::Forged: return "The link's signature does not match: this server did not write it.";
+    case SignedResultCheck::Forged: return tr("The link's signature does not match: this server did not write it.");
     case SignedResultCheck::Expired:
-        return "The result of a change is shown for an hour. The directory itself holds what the change did.";
+        return tr("The result of a change is shown for an hour. The directory itself holds what the change did.");
     case SignedResultCheck::Malformed:
     case SignedResultCheck::Valid: break;
     }
-    return "The link does not name a change. Please use the link the change led to.";
+    return tr("The link does not name a change. Please use the link the change led to.");
 }
 
 void signedResultPage(const PageContext& context, const std::string& token)
@@ -493,15 +515,15 @@ void signedResultPage(const PageContext& context, const std::string& token)
     if (opened.check == SignedResultCheck::Valid && opened.record.domain != context.domain) {
         opened.check = SignedResultCheck::Malformed;
     }
-    Document page = newPage(context, "Result of a change");
+    Document page = newPage(context, tr("Result of a change"));
     if (opened.check != SignedResultCheck::Valid) {
         errorlog::write(std::string("quorlex: a change result link refused: ") +
                         (opened.check == SignedResultCheck::Forged    ? "its signature does not match"
                          : opened.check == SignedResultCheck::Expired ? "it is older than an hour"
                                                                       : "it is malformed"));
         problem(page, Status::BadRequest,
-                opened.check == SignedResultCheck::Expired ? "This result is no longer shown"
-                                                           : "This result link is damaged",
+                opened.check == SignedResultCheck::Expired ? tr("This result is no longer shown")
+                                                           : tr("This result link is damaged"),
                 refusalOf(opened.check));
         page << wayBack(context.settings);
         page.send(context.out);
@@ -519,18 +541,18 @@ void changeResultPage(const PageContext& context, const std::string& token)
         signedResultPage(context, token);
         return;
     }
-    Document page = newPage(context, "Result of a change");
+    Document page = newPage(context, tr("Result of a change"));
     if (!isToken(token)) {
-        problem(page, Status::BadRequest, "This result link is damaged",
-                "The link does not name a change. Please use the link the change led to.");
+        problem(page, Status::BadRequest, tr("This result link is damaged"),
+                tr("The link does not name a change. Please use the link the change led to."));
         page << wayBack(s);
         page.send(context.out);
         return;
     }
     const std::optional<ChangeRecord> record = loadChangeRecord(s, token);
     if (!record || record->domain != context.domain) {
-        problem(page, Status::NotFound, "This result is no longer kept",
-                "The result of a change is kept for an hour. The directory itself holds what the change did.");
+        problem(page, Status::NotFound, tr("This result is no longer kept"),
+                tr("The result of a change is kept for an hour. The directory itself holds what the change did."));
         page << wayBack(s);
         page.send(context.out);
         return;
@@ -540,7 +562,7 @@ void changeResultPage(const PageContext& context, const std::string& token)
 
 void changeResultPage(const PageContext& context, const ChangeRecord& record)
 {
-    Document page = newPage(context, "Result of a change");
+    Document page = newPage(context, tr("Result of a change"));
     writeChangeResult(context, page, record);
 }
 
@@ -551,30 +573,31 @@ void writeChangeResult(const PageContext& context, Document& page, const ChangeR
     const DomainSettings& s = context.settings;
     const ChangeRecord* const record = &recordValue;
     page.heading(kindHeading(record->kind));
+    const std::string dn = isolated(s, markup::text(record->dn));
     std::string message;
     switch (record->kind) {
     case ChangeKind::Updated:
-        message = record->fields.empty()
-                      ? "Nothing was changed: the form held the entry's values. " + markup::text(record->dn) +
-                            " is as it was."
-                      : "The entry " + markup::text(record->dn) + " was changed.";
+        message = record->fields.empty() ? fill(tr("Nothing was changed: the form held the entry's values. {1} is as "
+                                                   "it was."),
+                                                {dn})
+                                         : fill(tr("The entry {1} was changed."), {dn});
         break;
-    case ChangeKind::Added: message = "The entry " + markup::text(record->dn) + " was added."; break;
-    case ChangeKind::Deleted: message = "The entry " + markup::text(record->dn) + " was deleted."; break;
+    case ChangeKind::Added: message = fill(tr("The entry {1} was added."), {dn}); break;
+    case ChangeKind::Deleted: message = fill(tr("The entry {1} was deleted."), {dn}); break;
     }
     if (record->trigger == TriggerRun::Failed) {
         page << "<div class=\"message failure\" role=\"alert\">" +
-                    paragraph("The update script could not be run; the error log of the web server says why.") +
+                    paragraph(tr("The update script could not be run; the error log of the web server says why.")) +
                     "</div>\n";
     }
     page << "<div class=\"message success\" role=\"status\">" + paragraph(message) +
-                (record->trigger == TriggerRun::Ran ? paragraph("The update script ran.") : std::string()) + "</div>\n";
+                (record->trigger == TriggerRun::Ran ? paragraph(tr("The update script ran.")) : std::string()) + "</div>\n";
     if (!record->fields.empty()) {
-        page << changedFields(*record);
+        page << changedFields(s, *record);
     }
     if (!record->key.empty()) {
         page << entryLink(context, record->key,
-                          record->kind == ChangeKind::Added ? "Go to the new entry" : "Back to the entry");
+                          record->kind == ChangeKind::Added ? tr("Go to the new entry") : tr("Back to the entry"));
     }
     page << wayBack(s);
     page.send(context.out);
@@ -584,9 +607,9 @@ void writeChangeResult(const PageContext& context, Document& page, const ChangeR
 
 void configurationErrorPage(const Page& request, const std::string& message)
 {
-    Document page(request.settings, request.domain, "Configuration error");
-    problem(page, Status::InternalError, "Configuration error",
-            "The configuration of this directory cannot be read: " + markup::text(message));
+    Document page(request.settings, request.domain, i18n::tr("Configuration error"));
+    problem(page, Status::InternalError, i18n::tr("Configuration error"),
+            i18n::fill(i18n::tr("The configuration of this directory cannot be read: {1}"), {markup::text(message)}));
     page.send(request.out);
 }
 

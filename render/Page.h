@@ -62,6 +62,11 @@ public:
     std::string domain;
     // Full HTML pages until the settings say otherwise, as PageType's default.
     PageStyle style = PageStyle::HtmlExtra;
+    // The request's Accept-Language header, as the web server passed it.
+    std::string acceptLanguage;
+    // The form came in a request body (POST): its values, passwords among
+    // them, never go into a link.
+    bool posted = false;
     // The read connections of the FastCGI worker serving the request; null
     // in a CGI run.
     directory::ConnectionKeeper* connections = nullptr;

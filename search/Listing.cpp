@@ -226,7 +226,7 @@ int DirectorySearch::sort(Ordering ordering)
          message = ldap_next_message(handle(), message)) {
         keyed.emplace_back(sortValue(handle(), message, settings.getSortResultsBy()), message);
     }
-    collate(settings.getHtmlLang(), keyed);
+    collate(settings.pageLanguage(), keyed);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& left, const auto& right) { return left.first < right.first; });
     for (const auto& [key, message] : keyed) {

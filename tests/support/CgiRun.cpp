@@ -18,7 +18,9 @@
 namespace quorlex::test {
 namespace {
 
-const char* const passedThrough[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+// The sanitizers' options, and the build tree's message catalogs (as a web
+// server names the installed ones).
+const char* const passedThrough[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "QUORLEX_LOCALEDIR"};
 
 void setVariable(std::vector<std::string>& environment, const std::string& name,
                  const std::string& value) {

@@ -15,7 +15,7 @@
 namespace quorlex::test {
 namespace {
 
-const char* const kSanitizerOptions[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+const char* const kPassedThrough[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "QUORLEX_LOCALEDIR"};
 
 int listenOn(const std::string& path) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -46,7 +46,7 @@ FastCgiWorker::FastCgiWorker(const std::vector<std::string>& extraEnvironment, i
 
     const char* path = std::getenv("PATH");
     environment_.push_back(std::string("PATH=") + (path && *path ? path : "/usr/local/bin:/usr/bin:/bin"));
-    for (const char* name : kSanitizerOptions) {
+    for (const char* name : kPassedThrough) {
         if (const char* value = std::getenv(name))
             environment_.push_back(std::string(name) + "=" + value);
     }
