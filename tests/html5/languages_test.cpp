@@ -397,7 +397,7 @@ TEST(Html5Languages, WithoutHtmlLanguagesThePagesStayEnglish)
     EXPECT_EQ(result.headers(), "Content-Type: text/html; charset=UTF-8");
     EXPECT_IN_ORDER(result.body(), {"<html lang=\"ar\">\n", "<label for=\"search-option\">Search by</label>",
                                     "1 entry matches &#8220;Smith&#8221; in surname.",
-                                    "<th scope=\"col\">Given name</th>"})
+                                    "<th scope=\"col\">Given name</th>"});
     EXPECT_TRUE(lacks(result.body(), "<bdi>"));
     EXPECT_TRUE(lacks(result.body(), "dir="));
     EXPECT_TRUE(lacks(result.body(), "class=\"language-menu\""));
