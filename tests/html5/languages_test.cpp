@@ -392,7 +392,7 @@ TEST(Html5Languages, CollationFollowsThePageLanguageAndValuesAreIsolated)
 TEST(Html5Languages, WithoutHtmlLanguagesThePagesStayEnglish)
 {
     Config config;
-    config.setting("PageType:Html5").setting("HtmlLang:ar").setting("Label:ar:sn:x").setting("AddFilter:(sn=Smith)");
+    config.setting("PageType:Html5").setting("HtmlLang:ar").setting("Label:ar:sn:x").setting("AddFilter:sn=Smith");
     const CgiResult result = request("selectoption=surname&searchfor=Smith", "ar", config.text());
     EXPECT_EQ(result.headers(), "Content-Type: text/html; charset=UTF-8");
     EXPECT_IN_ORDER(result.body(), {"<html lang=\"ar\">\n", "<label for=\"search-option\">Search by</label>",
