@@ -59,6 +59,8 @@ public:
     // use them.
     const std::string& getLdapUri() const { return LdapUri; }
     bool getLdapStartTLS() const { return LdapStartTLS; }
+    // Further servers a change may follow a referral to: host or host:port.
+    const std::string& getLdapReferralHosts() const { return LdapReferralHosts; }
     const std::string& getLdapTLSCACertFile() const { return LdapTLSCACertFile; }
     const std::string& getLdapTLSRequireCert() const { return LdapTLSRequireCert; }
     int getLdapConnectTimeout() const { return LdapConnectTimeout; }
@@ -168,6 +170,7 @@ private:
     std::string LdapServer;
     int LdapPort = 0;
     std::string LdapUri;
+    std::string LdapReferralHosts;
     bool LdapStartTLS = false;
     std::string LdapTLSCACertFile;
     std::string LdapTLSRequireCert;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quorlex::test {
 
@@ -32,9 +33,13 @@ public:
         // Relays every connection to 127.0.0.1:upstreamPort and records
         // what the clients sent.
         Relay,
+        // Answers a bind with success and every other request with a
+        // referral to the given URIs, as a read-only replica does.
+        Refer,
     };
 
     explicit Peer(Behaviour behaviour, int upstreamPort = 0);
+    Peer(Behaviour behaviour, std::vector<std::string> referrals);
     ~Peer();
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
@@ -49,6 +54,7 @@ private:
 
     Behaviour behaviour_;
     int upstreamPort_;
+    std::vector<std::string> referrals_;
     int listener_ = -1;
     int port_ = 0;
     int stopPipe_[2] = {-1, -1};
