@@ -147,9 +147,9 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
         return;
     }
     const bool trigger = s.getUpdateModifyTrigger();
-    // Locked until this function returns, after the trigger script.
+    // Locked after the entry is read again, until this function returns.
     TriggerDataFile data;
-    if (trigger && !entry_update::openTriggerData(request, data)) {
+    if (trigger && !entry_update::startTriggerData(request, data)) {
         refuse(context, title,
                {Status::InternalError, "The update cannot be recorded",
                 "The update script's data file cannot be written, so nothing was changed. The error log of the "
@@ -185,10 +185,12 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     }
     if (trigger) {
         const bool reread = entry_update::writeDataLines(request, session.handle(), entryDn, data);
-        const bool written = reread && data.finish();
         session.close();
-        record.trigger = reread && entry_update::runTriggerScript(request, written) ? TriggerRun::Ran
-                                                                                      : TriggerRun::Failed;
+        bool written = false;
+        record.trigger = reread && entry_update::lockTriggerData(request, data, written) &&
+                                 entry_update::runTriggerScript(request, written)
+                             ? TriggerRun::Ran
+                             : TriggerRun::Failed;
     }
     answerWithResult(context, record);
 }

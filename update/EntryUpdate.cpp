@@ -100,18 +100,32 @@ std::string dataCell(const std::string& text)
     return cell + "\",";
 }
 
-// Opens and locks the trigger data file and writes its heading line;
-// false, after the page's message, when the file is not named, cannot be
-// opened or stays locked by another update.
-bool openTriggerData(const Request& request, TriggerDataFile& file)
+// Starts the trigger data with its heading line; false, after the page's
+// message, when the domain names no data file. Nothing is locked yet.
+bool startTriggerData(const Request& request, TriggerDataFile& file)
 {
-    const std::string& path = request.settings.getUpdateModifyTriggerData();
-    if (path.empty()) {
+    if (request.settings.getUpdateModifyTriggerData().empty()) {
         if (request.htmlPage()) {
             request.out << "Trigger data file not specified. ";
         }
         return false;
     }
+    for (int j = 0; j < request.settings.getFieldCount(); ++j) {
+        if (request.settings.field(j).triggerData) {
+            file.write(dataCell(request.settings.field(j).label));
+        }
+    }
+    file.write("\n");
+    return true;
+}
+
+// Opens and locks the trigger data file and writes out what was given;
+// false, after the page's message, when it cannot be opened or stays
+// locked by another update. Called after the last directory operation of
+// the update, so that a slow server never holds the lock.
+bool lockTriggerData(const Request& request, TriggerDataFile& file, bool& written)
+{
+    const std::string& path = request.settings.getUpdateModifyTriggerData();
     switch (file.open(path, kTriggerLockWait)) {
     case TriggerDataFile::Opening::Opened: break;
     case TriggerDataFile::Opening::Unopenable:
@@ -127,12 +141,7 @@ bool openTriggerData(const Request& request, TriggerDataFile& file)
                   << kTriggerLockWait.count() << " s: " << path << std::endl;
         return false;
     }
-    for (int j = 0; j < request.settings.getFieldCount(); ++j) {
-        if (request.settings.field(j).triggerData) {
-            file.write(dataCell(request.settings.field(j).label));
-        }
-    }
-    file.write("\n");
+    written = file.finish();
     return true;
 }
 
@@ -353,26 +362,25 @@ void applyUpdate(const Request& request, const std::string& entryDn)
         return;
     }
     const bool trigger = request.settings.getUpdateModifyTrigger();
-    // Locked until this function returns, after the trigger script.
+    // Locked from after the re-reading of the entry until this function
+    // returns, after the trigger script.
     TriggerDataFile data;
-    if (trigger && !openTriggerData(request, data)) {
+    if (trigger && !startTriggerData(request, data)) {
         return;
     }
     modifyEntry(request, session, entryDn);
-    bool dataWritten = false;
     if (trigger) {
         if (!writeDataLines(request, session.handle(), entryDn, data)) {
             return;
         }
-        dataWritten = data.finish();
-    }
-    session.close();
-    if (trigger) {
-        if (!runTriggerScript(request, dataWritten)) {
+        session.close();
+        bool dataWritten = false;
+        if (!lockTriggerData(request, data, dataWritten) || !runTriggerScript(request, dataWritten)) {
             return;
         }
         writeTriggerComplete(request);
     }
+    session.close();
     writeReturnLink(request);
 }
 
