@@ -52,6 +52,15 @@ public:
     // link back to the program.
     const std::string& scriptAddress() const;
 
+    // What the browser says about where the request comes from, and the
+    // address it was sent to: the Origin, Sec-Fetch-Site and Host headers,
+    // whether it came over HTTPS, and the method.
+    const std::string& origin() const { return originHeader; }
+    const std::string& fetchSite() const { return fetchSiteHeader; }
+    const std::string& host() const { return hostHeader; }
+    bool secure() const { return overHttps; }
+    const std::string& method() const { return requestMethod; }
+
     // The page style: either HTML style, full HTML pages, minimal HTML
     // pages, WML decks.
     bool htmlPage() const { return isHtml(style); }
@@ -80,6 +89,11 @@ private:
     mutable std::string serverUrlText;
     mutable std::string scriptAddressText;
     std::string configurationFile;
+    std::string originHeader;
+    std::string fetchSiteHeader;
+    std::string hostHeader;
+    bool overHttps = false;
+    std::string requestMethod;
 };
 
 // The input of a CGI run: the process environment and standard input.

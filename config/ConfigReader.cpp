@@ -304,6 +304,7 @@ void DomainSettings::applyFileDefaults()
 void DomainSettings::applyEndDefaults(const ServerIdentity& server)
 {
     applyFileDefaults();
+    WebServerNamed = !WebServer.empty();
     if (WebServer.empty()) {
         WebServer = server.name;
     }

@@ -51,6 +51,9 @@ public:
     bool getOutputEmailCutPaste() const { return OutputEmailCutPaste; }
     const std::string& getTechContact() const { return TechContact; }
     const std::string& getWebServer() const { return WebServer; }
+    // Whether the configuration names the web server (else the request's
+    // SERVER_NAME filled it in).
+    bool getWebServerNamed() const { return WebServerNamed; }
     int getWebServerPort() const { return WebServerPort; }
     const std::string& getCgiBinPath() const { return CgiBinPath; }
     const std::string& getLdapServer() const { return LdapServer; }
@@ -165,6 +168,7 @@ private:
     bool OutputEmailCutPaste = false;
     std::string TechContact;
     std::string WebServer;
+    bool WebServerNamed = false;
     int WebServerPort = 0;
     std::string CgiBinPath = "cgi-bin/";
     std::string LdapServer;

@@ -98,9 +98,12 @@ bool openSession(const PageContext& context, DirectorySession& session, const ch
 void answerWithResult(const PageContext& context, const ChangeRecord& record)
 {
     if (const std::optional<std::string> token = storeChangeRecord(context.settings, record)) {
-        sendRedirect(context.out, ServerUrl(context.settings).build() + programPath(context.settings) +
-                                      "?changeresult=" + *token + "&quorlexdomain=" +
-                                      urlEncode(context.domain));
+        // Relative unless the configuration names the web server: the
+        // request's Host header and SERVER_NAME never choose the target.
+        const std::string server =
+            context.settings.getWebServerNamed() ? ServerUrl(context.settings).build() : std::string();
+        sendRedirect(context.out, server + programPath(context.settings) + "?changeresult=" + *token +
+                                      "&quorlexdomain=" + urlEncode(context.domain));
         return;
     }
     changeResultPage(context, record);

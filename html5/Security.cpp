@@ -1,0 +1,82 @@
+#include "html5/Security.h"
+
+#include <nettle/base64.h>
+#include <nettle/sha2.h>
+
+#include <cctype>
+
+#include "cgi/Request.h"
+
+namespace html5 {
+
+namespace {
+
+// The CSP source of an inline element's text: 'sha256-BASE64'.
+std::string hashSource(const std::string& text)
+{
+    sha256_ctx context;
+    sha256_init(&context);
+    sha256_update(&context, text.size(), reinterpret_cast<const uint8_t*>(text.data()));
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&context, sizeof digest, digest);
+    char encoded[BASE64_ENCODE_RAW_LENGTH(SHA256_DIGEST_SIZE) + 1] = {};
+    base64_encode_raw(encoded, sizeof digest, digest);
+    return "'sha256-" + std::string(encoded) + "'";
+}
+
+// One directive of the policy: the sources named and the hashes of the
+// inline texts; 'none' when that leaves nothing.
+std::string directive(const char* name, const std::string& named, const std::vector<std::string>& inlineTexts)
+{
+    std::string list = named;
+    for (const std::string& text : inlineTexts) {
+        list += (list.empty() ? "" : " ") + hashSource(text);
+    }
+    return std::string(name) + " " + (list.empty() ? "'none'" : list) + "; ";
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// scheme://host[:port] in lower case, without the scheme's default port.
+std::string normalOrigin(const std::string& scheme, std::string host)
+{
+    host = lowerCase(host);
+    const std::string defaultPort = scheme == "https" ? ":443" : ":80";
+    if (host.size() > defaultPort.size() && host.compare(host.size() - defaultPort.size(), defaultPort.size(),
+                                                         defaultPort) == 0) {
+        host.erase(host.size() - defaultPort.size());
+    }
+    return scheme + "://" + host;
+}
+
+} // namespace
+
+std::string securityHeaders(const std::vector<std::string>& inlineStyles, const std::vector<std::string>& inlineScripts)
+{
+    return "Content-Security-Policy: default-src 'none'; " + directive("style-src", "'self'", inlineStyles) +
+           directive("script-src", "", inlineScripts) +
+           "img-src 'self' data:; form-action 'self'; frame-ancestors 'none'; base-uri 'none'\n"
+           "X-Content-Type-Options: nosniff\nReferrer-Policy: same-origin\nX-Frame-Options: DENY\n";
+}
+
+bool fromAnotherSite(const Request& request)
+{
+    const std::string& origin = request.origin();
+    if (origin.empty()) {
+        return lowerCase(request.fetchSite()) == "cross-site";
+    }
+    const std::string scheme = lowerCase(origin.substr(0, origin.find("://")));
+    const std::string ownScheme = request.secure() ? "https" : "http";
+    if (scheme != ownScheme || origin.find("://") == std::string::npos) {
+        return true; // "null" included
+    }
+    return normalOrigin(scheme, origin.substr(origin.find("://") + 3)) != normalOrigin(ownScheme, request.host());
+}
+
+} // namespace html5
