@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make
-  libldap-dev libsasl2-dev libcgicc-dev libgtest-dev
+  libldap-dev libsasl2-dev nettle-dev libcgicc-dev libgtest-dev
   libicu-dev pkg-config
   slapd ldap-utils gnutls-bin
   lighttpd apache2

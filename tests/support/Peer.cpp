@@ -171,6 +171,10 @@ Peer::~Peer() {
             close(fd);
 }
 
+bool Peer::dripping() const {
+    return behaviour_ == Behaviour::BindThenDrip || behaviour_ == Behaviour::BindThenSlowDrip;
+}
+
 std::string Peer::received() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return received_;
@@ -222,7 +226,7 @@ void Peer::serve() {
                         std::lock_guard<std::mutex> lock(mutex_);
                         sendAll(c.client, operation == 0x60 ? successfulBind(id) : referral(id, operation, referrals_));
                     }
-                } else if (behaviour_ == Behaviour::BindThenStall || behaviour_ == Behaviour::BindThenDrip) {
+                } else if (behaviour_ == Behaviour::BindThenStall || dripping()) {
                     std::size_t size = 0;
                     int id = 0;
                     unsigned char operation = 0;
@@ -233,7 +237,7 @@ void Peer::serve() {
                             c.bound = true;
                         }
                     }
-                    if (c.bound && !c.dripping && behaviour_ == Behaviour::BindThenDrip &&
+                    if (c.bound && !c.dripping && dripping() &&
                         firstMessage(c.pending, size, id, operation)) {
                         // A search result entry of 1 MiB, of which only the
                         // start ever arrives.
@@ -269,7 +273,7 @@ void Peer::serve() {
             }
         }
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastDrip >= std::chrono::milliseconds(100)) {
+        if (now - lastDrip >= std::chrono::milliseconds(behaviour_ == Behaviour::BindThenSlowDrip ? 5000 : 100)) {
             lastDrip = now;
             for (Connection& c : connections)
                 if (c.dripping && c.client >= 0)

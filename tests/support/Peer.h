@@ -27,6 +27,8 @@ public:
         // Answers a bind with success, then starts an answer that announces
         // a megabyte and sends one byte of it every 100 ms.
         BindThenDrip,
+        // The same, one byte every five seconds.
+        BindThenSlowDrip,
         // Completes no connection at all: the listen queue is kept full, so
         // a client's connect waits.
         FullQueue,
@@ -51,6 +53,7 @@ public:
 
 private:
     void serve();
+    bool dripping() const;
 
     Behaviour behaviour_;
     int upstreamPort_;
