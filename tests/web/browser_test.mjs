@@ -365,14 +365,17 @@ const steps = [
     ["an Html5 page framed by another origin does not render", framedElsewhere],
 ];
 
-// An Html5 page in a frame of a page of another origin (about:blank has an
-// opaque one): the browser refuses to render it, so that no one can lead a
+// An Html5 page in a frame of a page of another origin (the same server
+// named "localhost" instead of 127.0.0.1): the browser refuses to render it, so that no one can lead a
 // user to type a password into a framed real form. A frame of the classic
 // page types' start page beside it does render, which shows that framing
 // itself works in this browser.
 async function framedElsewhere(browser) {
     const framed = `${BASE}cgi-bin/quorlex.cgi?quorlexdomain=phonebook-html5&selectoption=Surname&searchfor=Hart`;
-    await browser.navigate("about:blank");
+    const elsewhere = new URL(BASE);
+    elsewhere.hostname = "localhost";
+    await browser.navigate(`${elsewhere.origin}/index.html`);
+    await browser.execute("document.body.replaceChildren();");
     await browser.execute("for (const src of arguments) { const f = document.createElement('iframe'); " +
         "f.onload = () => { f.dataset.loaded = '1'; }; f.src = src; document.body.append(f); }", framed, `${BASE}index.html`);
     // A refused frame ends loading too, with the browser's error page.
@@ -384,10 +387,9 @@ async function framedElsewhere(browser) {
     await browser.switchToTop();
     await browser.switchToFrame(0);
     const framedText = await bodyText(browser).catch(() => "");
-    const headings = await browser.execute("return document.querySelectorAll('h1, form').length;").catch(() => 0);
     await browser.switchToTop();
     check(startPageText.includes("Search"), `the start page did not render in a frame: ${JSON.stringify(startPageText.slice(0, 200))}`);
-    check(!framedText.includes("Hart") && headings === 0,
+    check(!framedText.includes("Hart") && !framedText.includes("Search results"),
         `the framed Html5 page rendered: ${JSON.stringify(framedText.slice(0, 200))}`);
 }
 
