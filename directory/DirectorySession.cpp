@@ -50,11 +50,7 @@ std::vector<std::string> words(const std::string& text)
 std::string schemeOf(const std::string& uri)
 {
     const std::size_t end = uri.find("://");
-    std::string scheme = end == std::string::npos ? std::string() : uri.substr(0, end);
-    for (char& c : scheme) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return scheme;
+    return asciiLowerCase(end == std::string::npos ? std::string() : uri.substr(0, end));
 }
 
 int requireCertLevel(const std::string& name)
@@ -79,14 +75,6 @@ struct ServerAddress {
     int port = 0;
     bool operator==(const ServerAddress& other) const { return host == other.host && port == other.port; }
 };
-
-std::string lowerCase(std::string text)
-{
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
 
 int defaultPort(const std::string& scheme)
 {
@@ -117,7 +105,7 @@ std::optional<ServerAddress> hostAndPort(const std::string& text, int fallbackPo
         host = text.substr(0, colon);
         port = text.substr(colon + 1);
     }
-    ServerAddress address{lowerCase(host), fallbackPort};
+    ServerAddress address{asciiLowerCase(host), fallbackPort};
     if (!port.empty()) {
         if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) {
             return std::nullopt;
@@ -135,7 +123,7 @@ std::optional<ServerAddress> urlAddress(const std::string& uri)
         return std::nullopt;
     }
     const std::string scheme = schemeOf(uri);
-    ServerAddress address{lowerCase(parsed->lud_host != nullptr ? parsed->lud_host : ""),
+    ServerAddress address{asciiLowerCase(parsed->lud_host != nullptr ? parsed->lud_host : ""),
                           parsed->lud_port > 0 && scheme != "ldapi" ? parsed->lud_port : defaultPort(scheme)};
     ldap_free_urldesc(parsed);
     return address;

@@ -3,9 +3,8 @@
 #include <nettle/base64.h>
 #include <nettle/sha2.h>
 
-#include <cctype>
-
 #include "cgi/Request.h"
+#include "text/PlainText.h"
 
 namespace html5 {
 
@@ -35,18 +34,10 @@ std::string directive(const char* name, const std::string& named, const std::vec
     return std::string(name) + " " + (list.empty() ? "'none'" : list) + "; ";
 }
 
-std::string lowerCase(std::string text)
-{
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 // scheme://host[:port] in lower case, without the scheme's default port.
 std::string normalOrigin(const std::string& scheme, std::string host)
 {
-    host = lowerCase(host);
+    host = asciiLowerCase(host);
     const std::string defaultPort = scheme == "https" ? ":443" : ":80";
     if (host.size() > defaultPort.size() && host.compare(host.size() - defaultPort.size(), defaultPort.size(),
                                                          defaultPort) == 0) {
@@ -69,9 +60,9 @@ bool fromAnotherSite(const Request& request)
 {
     const std::string& origin = request.origin();
     if (origin.empty()) {
-        return lowerCase(request.fetchSite()) == "cross-site";
+        return asciiLowerCase(request.fetchSite()) == "cross-site";
     }
-    const std::string scheme = lowerCase(origin.substr(0, origin.find("://")));
+    const std::string scheme = asciiLowerCase(origin.substr(0, origin.find("://")));
     const std::string ownScheme = request.secure() ? "https" : "http";
     if (scheme != ownScheme || origin.find("://") == std::string::npos) {
         return true; // "null" included
