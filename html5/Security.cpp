@@ -34,13 +34,20 @@ std::string directive(const char* name, const std::string& named, const std::vec
     return std::string(name) + " " + (list.empty() ? "'none'" : list) + "; ";
 }
 
-// scheme://host[:port] in lower case, without the scheme's default port.
-std::string normalOrigin(const std::string& scheme, std::string host)
+// The origin of a URL without a path ("scheme://host[:port]") in lower
+// case, without the scheme's default port; empty for one without "://"
+// (such as "null").
+std::string normalOrigin(const std::string& url)
 {
-    host = asciiLowerCase(host);
+    const std::size_t separator = url.find("://");
+    if (separator == std::string::npos) {
+        return std::string();
+    }
+    const std::string scheme = asciiLowerCase(url.substr(0, separator));
+    std::string host = asciiLowerCase(url.substr(separator + 3));
     const std::string defaultPort = scheme == "https" ? ":443" : ":80";
-    if (host.size() > defaultPort.size() && host.compare(host.size() - defaultPort.size(), defaultPort.size(),
-                                                         defaultPort) == 0) {
+    if (host.size() > defaultPort.size() &&
+        host.compare(host.size() - defaultPort.size(), defaultPort.size(), defaultPort) == 0) {
         host.erase(host.size() - defaultPort.size());
     }
     return scheme + "://" + host;
@@ -58,16 +65,18 @@ std::string securityHeaders(const std::vector<std::string>& inlineStyles, const 
 
 bool fromAnotherSite(const Request& request)
 {
-    const std::string& origin = request.origin();
-    if (origin.empty()) {
+    if (request.origin().empty()) {
         return asciiLowerCase(request.fetchSite()) == "cross-site";
     }
-    const std::string scheme = asciiLowerCase(origin.substr(0, origin.find("://")));
-    const std::string ownScheme = request.secure() ? "https" : "http";
-    if (scheme != ownScheme || origin.find("://") == std::string::npos) {
-        return true; // "null" included
+    const std::string claimed = normalOrigin(request.origin());
+    if (claimed.empty()) {
+        return true;
     }
-    return normalOrigin(scheme, origin.substr(origin.find("://") + 3)) != normalOrigin(ownScheme, request.host());
+    if (claimed == normalOrigin((request.secure() ? "https://" : "http://") + request.host())) {
+        return false;
+    }
+    // Behind a proxy the site's address is the one WebServer names.
+    return !(request.settings.getWebServerNamed() && claimed == normalOrigin(request.serverUrl()));
 }
 
 } // namespace html5

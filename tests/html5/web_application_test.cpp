@@ -95,5 +95,35 @@ TEST(Html5WebApplication, OtherMethodsChangeNothing)
     }
 }
 
+// Behind a proxy the request's own Host may differ from the site's
+// address: a POST whose Origin is the site WebServer names is one of its
+// own, and every other still is not.
+TEST(Html5WebApplication, OriginOfTheNamedWebServerIsThisSite)
+{
+    const WorkDir work;
+    const std::pair<const char*, const char*> origins[] = {
+        {"https://www.example.org", "303"},
+        {"https://WWW.example.org:443", "303"},
+        {"http://www.example.org", "403"},
+        {"https://www.example.org.attacker.example", "403"},
+    };
+    for (const auto& [origin, status] : origins) {
+        SCOPED_TRACE(origin);
+        const ScratchEntry entry = ScratchEntry::person(uniqueName("Html5 Proxy"));
+        Config config = html5Config(work);
+        config.setting("WebServer:www.example.org").setting("WebServerPort:443");
+        CgiRequest request;
+        request.method = "POST";
+        request.body =
+            formBody({{"quorlexdomain", Config::domain}, {"delentry", entry.dn()}, {"deletepassword", "adminpw"}});
+        request.config = config.text();
+        request.environment = {{"HTTP_HOST", "backend.internal:8080"}, {"HTTP_ORIGIN", origin}};
+        const CgiResult result = runCgi(request);
+        ASSERT_TRUE(result.exitedWith(0)) << result;
+        EXPECT_IN_ORDER(result.headers(), {std::string("Status: ") + status});
+        EXPECT_EQ(Directory::fixture().exists(entry.dn()), std::string(status) == "403");
+    }
+}
+
 } // namespace
 } // namespace quorlex::test
