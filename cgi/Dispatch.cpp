@@ -7,67 +7,114 @@
 #include <cgicc/HTMLClasses.h>
 
 #include "cgi/FastCgi.h"
-#include "cgi/Handlers.h"
-#include "cgi/PageFrame.h"
+#include "render/Actions.h"
+#include "update/Actions.h"
+#include "render/PageFrame.h"
+#include "config/ProgramVersion.h"
 #include "cgi/Request.h"
-#include "html5/Dispatch.h"
+#include "html5/Changes.h"
+#include "html5/Pages.h"
 
 namespace {
 
-using Handler = void (*)(Request&, const cgicc::FormEntry&);
+using Handler = void (*)(Page&, const cgicc::FormEntry&);
 
-// The action keys in the order in which they are tested, each with its
-// handler. A request may carry several: each runs in turn.
-struct ActionKey {
+// Every action key in the order in which they are tested, with the
+// handler of each page type; null where a page type has no such action.
+struct Action {
     const char* key;
-    Handler run;
+    Handler classic;
+    Handler html5;
 };
 
-const ActionKey kActionKeys[] = {
-    {"searchfor", searchEntries},
-    {"vcard", sendVcard},
-    {"createupdateform", showModifyForm},
-    {"info", showInformation},
-    {"entrydn", updateEntry},
-    {"adddn", addEntry},
-    {"createdeleteform", confirmDeletion},
-    {"delentry", deleteEntry},
+html5::PageContext contextOf(Page& page) { return html5::PageContext(page); }
+
+const Action kActions[] = {
+    {"searchfor", searchEntries,
+     [](Page& page, const cgicc::FormEntry& entry) { html5::searchPage(contextOf(page), entry.getValue()); }},
+    {"vcard", sendVcard,
+     [](Page& page, const cgicc::FormEntry& entry) {
+         html5::vcardPage(contextOf(page), entry.getValue());
+     }},
+    {"createupdateform", showModifyForm,
+     [](Page& page, const cgicc::FormEntry& entry) { html5::modifyFormPage(contextOf(page), entry.getValue()); }},
+    {"info", showInformation,
+     [](Page& page, const cgicc::FormEntry& entry) { html5::informationPage(contextOf(page), entry.getValue()); }},
+    {"entrydn", updateEntry,
+     [](Page& page, const cgicc::FormEntry& entry) { html5::updateAnswer(contextOf(page), entry.getValue()); }},
+    {"adddn", addEntry, [](Page& page, const cgicc::FormEntry&) { html5::additionAnswer(contextOf(page)); }},
+    {"createdeleteform", confirmDeletion,
+     [](Page& page, const cgicc::FormEntry& entry) {
+         html5::deleteConfirmationPage(contextOf(page), entry.getValue());
+     }},
+    {"delentry", deleteEntry,
+     [](Page& page, const cgicc::FormEntry& entry) { html5::deletionAnswer(contextOf(page), entry.getValue()); }},
+    {"changeresult", nullptr,
+     [](Page& page, const cgicc::FormEntry& entry) { html5::changeResultPage(contextOf(page), entry.getValue()); }},
 };
+
+// How a page type runs the action keys a request gives: the classic page
+// types run each in turn, into one page; the Html5 pages answer with one
+// whole document (or a redirect) and run the first only.
+enum class RunRule { EveryKey, FirstKey };
+
+struct PageTypeRules {
+    Handler Action::*handler;
+    RunRule run;
+    // The answer to a request that gives no action key.
+    void (*noAction)(Page&);
+};
+
+void writeNoDataPage(Page& request)
+{
+    writePageHeader(request, "modify database entry.", "modldappasswd");
+    request.out << cgicc::h1("No data entered of type known by Quorlex") << std::endl;
+    writePageFooter(request);
+}
+
+void writeHtml5NoActionPage(Page& request) { html5::noActionPage(contextOf(request)); }
+
+PageTypeRules rulesOf(PageStyle style)
+{
+    if (style == PageStyle::Html5) {
+        return {&Action::html5, RunRule::FirstKey, writeHtml5NoActionPage};
+    }
+    return {&Action::classic, RunRule::EveryKey, writeNoDataPage};
+}
+
+void runActions(Page& request)
+{
+    const PageTypeRules rules = rulesOf(request.style);
+    bool ran = false;
+    for (const Action& action : kActions) {
+        const Handler run = action.*rules.handler;
+        const cgicc::FormEntry* entry = run == nullptr ? nullptr : request.givenKey(action.key);
+        if (entry == nullptr) {
+            continue;
+        }
+        run(request, *entry);
+        ran = true;
+        if (rules.run == RunRule::FirstKey) {
+            return;
+        }
+    }
+    if (!ran) {
+        rules.noAction(request);
+    }
+}
 
 bool isVersionOption(int argc, char** argv)
 {
     return argc == 2 && std::strncmp(argv[1], "-v", 2) == 0;
 }
 
-void runActionKeys(Request& request)
+// The error page of the request's page type.
+void answerWithErrorPage(const Page& request, const std::string& message)
 {
-    bool handled = true;
-    for (const ActionKey& action : kActionKeys) {
-        if (const cgicc::FormEntry* entry = request.givenKey(action.key)) {
-            action.run(request, *entry);
-            handled = false;
-        }
-    }
-    if (handled) {
-        writePageHeader(request, "modify database entry.", "modldappasswd");
-        request.out << cgicc::h1("No data entered of type known by Quorlex") << std::endl;
-        writePageFooter(request);
-    }
-}
-
-// The handlers of the page style. A style with handlers of its own
-// (another set of keys, another order) gets its case here.
-void runHandlers(Request& request)
-{
-    switch (request.style) {
-    case PageStyle::HtmlExtra:
-    case PageStyle::HtmlMinimal:
-    case PageStyle::WmlMinimal:
-    case PageStyle::Unnamed: runActionKeys(request); break;
-    case PageStyle::Html5:
-        html5::serveRequest(html5::PageContext(request),
-                            [&request] { sendVcard(request, *request.givenKey("vcard")); });
-        break;
+    if (request.style == PageStyle::Html5) {
+        html5::configurationErrorPage(request, logErrorMessage(message));
+    } else {
+        ::writeErrorPage(request, message);
     }
 }
 
@@ -75,20 +122,20 @@ void serve(Request& request, cgicc::CgiInput& input)
 {
     const std::string unreadable = request.readForm(input);
     if (!unreadable.empty()) {
-        writeErrorPage(request, unreadable);
+        answerWithErrorPage(request, unreadable);
         return;
     }
     const cgicc::FormEntry* domain = request.givenKey("quorlexdomain");
     if (domain == nullptr) {
-        writeErrorPage(request, "Domain not specified. Error in HTML form.");
+        answerWithErrorPage(request, "Domain not specified. Error in HTML form.");
         return;
     }
     const std::string message = request.readSettings(domain->getValue());
     if (!message.empty()) {
-        writeErrorPage(request, message);
+        answerWithErrorPage(request, message);
         return;
     }
-    runHandlers(request);
+    runActions(request);
 }
 
 } // namespace
@@ -117,8 +164,8 @@ int runProgram(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     Response response(writeToStandardOutput);
     if (isVersionOption(argc, argv)) {
-        response.stream() << "Quorlex " << frame::kEditionLabel << " version Linux x86_64: "
-                          << frame::kProgramVersion << std::endl;
+        response.stream() << "Quorlex " << version::kEditionLabel << " version Linux x86_64: "
+                          << version::kProgramVersion << std::endl;
         response.flush();
         return 0;
     }

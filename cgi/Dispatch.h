@@ -5,7 +5,7 @@
 
 #include <cgicc/CgiInput.h>
 
-#include "cgi/Response.h"
+#include "render/Response.h"
 
 // The program's entry: the version line for "-v", otherwise the FastCGI
 // loop when standard input is a listening socket, or one CGI run.

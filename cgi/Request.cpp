@@ -7,13 +7,9 @@
 #include <stdexcept>
 #include <strings.h>
 
-#include "cgi/PageFrame.h"
-#include "cgi/ServerUrl.h"
 #include "text/Markup.h"
 
 namespace {
-
-const std::vector<cgicc::FormEntry> kNoEntries;
 
 bool carriesBody(const std::string& method)
 {
@@ -42,8 +38,6 @@ std::optional<std::size_t> announcedLength(const std::string& text)
 }
 
 } // namespace
-
-Request::Request(Response& response) : response(response), out(response.stream()) {}
 
 std::string Request::readForm(cgicc::CgiInput& input)
 {
@@ -86,43 +80,6 @@ std::string Request::readSettings(const std::string& domainName)
     style = pageStyleOf(settings.getPageType());
     return message;
 }
-
-const cgicc::FormEntry* Request::occurringKey(const std::string& key) const
-{
-    if (!form) {
-        return nullptr;
-    }
-    const cgicc::const_form_iterator entry = form->getElement(key);
-    return entry == form->getElements().end() ? nullptr : &*entry;
-}
-
-const cgicc::FormEntry* Request::givenKey(const std::string& key) const
-{
-    const cgicc::FormEntry* entry = occurringKey(key);
-    return entry != nullptr && !entry->isEmpty() ? entry : nullptr;
-}
-
-const std::vector<cgicc::FormEntry>& Request::formEntries() const
-{
-    return form ? form->getElements() : kNoEntries;
-}
-
-const std::string& Request::serverUrl() const
-{
-    if (serverUrlText.empty()) {
-        serverUrlText = ServerUrl(settings).build();
-    }
-    return serverUrlText;
-}
-
-const std::string& Request::scriptAddress() const
-{
-    if (scriptAddressText.empty()) {
-        scriptAddressText = serverUrl() + "/" + settings.getCgiBinPath() + "quorlex.cgi?";
-    }
-    return scriptAddressText;
-}
-
 
 size_t CgiProcessInput::read(char* data, size_t length)
 {

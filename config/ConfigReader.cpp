@@ -68,19 +68,16 @@ void DirectiveTable::orgName(DomainSettings& s, const ConfigLine& line)
 void DirectiveTable::defineAddDn(DomainSettings& s, const ConfigLine& line)
 {
     s.DefineAddDn.push_back(line.value(1));
-    ++s.DefineAddDnCount;
 }
 
 void DirectiveTable::defineAddCn(DomainSettings& s, const ConfigLine& line)
 {
     s.DefineAddCn.push_back(line.value(1));
-    ++s.DefineAddCnCount;
 }
 
 void DirectiveTable::objectClass(DomainSettings& s, const ConfigLine& line)
 {
     s.ObjectClass.push_back(line.value(1));
-    ++s.ObjectClassCount;
 }
 
 void DirectiveTable::urlAttribute(DomainSettings& s, const ConfigLine& line)
@@ -88,26 +85,22 @@ void DirectiveTable::urlAttribute(DomainSettings& s, const ConfigLine& line)
     const std::string& text = line.value(4);
     s.UrlAttributes.push_back({line.value(1), DomainSettings::isTrue(line.value(2)), line.value(3),
                                text.empty() ? std::string("Link") : text});
-    ++s.UrlAttributeCount;
 }
 
 void DirectiveTable::imgAttribute(DomainSettings& s, const ConfigLine& line)
 {
     s.ImgAttributes.push_back({line.value(1), DomainSettings::isTrue(line.value(2)), line.value(3), line.value(4)});
-    ++s.ImgAttributeCount;
 }
 
 void DirectiveTable::wtaiAttribute(DomainSettings& s, const ConfigLine& line)
 {
     s.WtaiAttributes.push_back({line.value(1), DomainSettings::isTrue(line.value(2)),
                                 DomainSettings::isTrue(line.value(3)), DomainSettings::isTrue(line.value(4))});
-    ++s.WtaiAttributeCount;
 }
 
 void DirectiveTable::addAttribute(DomainSettings& s, const ConfigLine& line)
 {
     s.AddAttributes.push_back({line.value(1), line.value(2), std::string(), DomainSettings::isTrue(line.value(3))});
-    ++s.AddAttributeCount;
 }
 
 void DirectiveTable::field(DomainSettings& s, const ConfigLine& line)
@@ -125,9 +118,8 @@ void DirectiveTable::field(DomainSettings& s, const ConfigLine& line)
     f.spareNumber = number(line.value(10));
     f.vcardProperty = line.value(11);
     f.triggerData = DomainSettings::isTrue(line.value(12));
-    f.position = s.FieldCount;
+    f.position = static_cast<int>(s.Fields.size());
     s.Fields.push_back(f);
-    ++s.FieldCount;
 }
 
 // Values 2 to 9 go to the map settings one by one, as far as the line goes.

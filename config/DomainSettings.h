@@ -39,7 +39,6 @@ public:
     const std::string& getConfigurationPath() const { return ConfigurationPath; }
 
     const std::string& getOrgName() const { return OrgName; }
-    const std::string& getOrgLogo() const { return OrgLogo; }
     const std::string& getHtmlLang() const { return HtmlLang; }
     const std::string& getHtmlCharset() const { return HtmlCharset; }
     const std::string& getBackgroundColor() const { return BackgroundColor; }
@@ -79,7 +78,6 @@ public:
     const std::string& getBindDn() const { return BindDn; }
     const char* getBindDnC() const { return BindDn.c_str(); }
     const std::string& getBindPw() const { return BindPw; }
-    const char* getBindPwC() const { return BindPw.c_str(); }
     const std::string& getReadBindDn() const { return ReadBindDn; }
     const std::string& getReadBindPw() const { return ReadBindPw; }
     bool getReadPassword() const { return ReadPassword; }
@@ -115,34 +113,31 @@ public:
 
     // Lists of the add form's composition rules.
     const std::string& getDefineAddDn(int position) const { return DefineAddDn[position]; }
-    int getDefineAddDnCount() const { return DefineAddDnCount; }
-    bool hasDefineAddDn() const { return DefineAddDnCount != 0; }
+    int getDefineAddDnCount() const { return count(DefineAddDn); }
     const std::string& getDefineAddCn(int position) const { return DefineAddCn[position]; }
-    int getDefineAddCnCount() const { return DefineAddCnCount; }
-    bool hasDefineAddCn() const { return DefineAddCnCount != 0; }
+    int getDefineAddCnCount() const { return count(DefineAddCn); }
+    bool hasDefineAddCn() const { return !DefineAddCn.empty(); }
     const std::string& getObjectClass(int position) const { return ObjectClass[position]; }
-    int getObjectClassCount() const { return ObjectClassCount; }
+    int getObjectClassCount() const { return count(ObjectClass); }
 
     // Fields by position, 0 <= position < getFieldCount(); position 0 is the
     // entry's key. The caller keeps to the bound.
     const FieldDefinition& field(int position) const { return Fields[position]; }
-    const char* fieldAttributeC(int position) const { return Fields[position].attribute.c_str(); }
-    int getFieldCount() const { return FieldCount; }
+    int getFieldCount() const { return count(Fields); }
 
     const UrlAttribute& urlAttribute(int position) const { return UrlAttributes[position]; }
     const ImgAttribute& imgAttribute(int position) const { return ImgAttributes[position]; }
     const WtaiAttribute& wtaiAttribute(int position) const { return WtaiAttributes[position]; }
-    int getUrlAttributeCount() const { return UrlAttributeCount; }
-    int getImgAttributeCount() const { return ImgAttributeCount; }
-    int getWtaiAttributeCount() const { return WtaiAttributeCount; }
+    int getUrlAttributeCount() const { return count(UrlAttributes); }
+    int getImgAttributeCount() const { return count(ImgAttributes); }
+    int getWtaiAttributeCount() const { return count(WtaiAttributes); }
     // Position of the first record for exactly this attribute name, or -1.
     int findUrlAttribute(const std::string& name) const;
     int findImgAttribute(const std::string& name) const;
     int findWtaiAttribute(const std::string& name) const;
 
     // The add form's inputs and the values the addition gives them.
-    int getAddAttributeCount() const { return AddAttributeCount; }
-    const std::string& getAddAttributeValue(int position) const { return AddAttributes[position].value; }
+    int getAddAttributeCount() const { return count(AddAttributes); }
     const std::string& getAddAttributeName(int position) const { return AddAttributes[position].attribute; }
     const AddAttribute& addAttribute(int position) const { return AddAttributes[position]; }
     bool setAddValue(const std::string& formKey, const std::string& value);
@@ -152,6 +147,8 @@ public:
 
 private:
     friend struct DirectiveTable;
+    // Positions are ints throughout; a configuration never holds more.
+    template <typename List> static int count(const List& list) { return static_cast<int>(list.size()); }
     void applyEndDefaults(const ServerIdentity& server);
 
     std::string ConfigurationPath;
@@ -217,19 +214,11 @@ private:
     std::string ChangeRecordDirectory;
 
     std::vector<std::string> DefineAddDn;
-    int DefineAddDnCount = 0;
     std::vector<std::string> DefineAddCn;
-    int DefineAddCnCount = 0;
     std::vector<std::string> ObjectClass;
-    int ObjectClassCount = 0;
     std::vector<UrlAttribute> UrlAttributes;
-    int UrlAttributeCount = 0;
     std::vector<ImgAttribute> ImgAttributes;
-    int ImgAttributeCount = 0;
     std::vector<WtaiAttribute> WtaiAttributes;
-    int WtaiAttributeCount = 0;
     std::vector<AddAttribute> AddAttributes;
-    int AddAttributeCount = 0;
     std::vector<FieldDefinition> Fields;
-    int FieldCount = 0;
 };

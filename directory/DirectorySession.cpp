@@ -4,20 +4,16 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <sstream>
 #include <vector>
 
-#include <cgicc/HTMLClasses.h>
-
-#include "cgi/PageFrame.h"
-#include "cgi/Request.h"
+#include "config/DomainSettings.h"
 #include "text/Markup.h"
 #include "text/PlainText.h"
 #include "directory/SaslPlugins.h"
-
-using std::endl;
 
 namespace {
 
@@ -222,13 +218,57 @@ std::string serverPart(const std::string& uri)
     return uri.substr(0, uri.find('/', hosts == std::string::npos ? 0 : hosts + 3));
 }
 
+std::string optionText(LDAP* ldap, int option)
+{
+    char* value = nullptr;
+    if (ldap_get_option(ldap, option, &value) != LDAP_OPT_SUCCESS || value == nullptr) {
+        return std::string();
+    }
+    std::string text = value;
+    ldap_memfree(value);
+    return text;
+}
+
+// What the library reports for the handle's last result, in the lines of
+// its own error printer: the call, the result text and code, then the
+// matched DN, the server's message and the referrals.
+std::string libraryDiagnostic(LDAP* ldap, const std::string& call)
+{
+    int code = LDAP_OTHER;
+    ldap_get_option(ldap, LDAP_OPT_RESULT_CODE, &code);
+    std::string text = call + ": " + ldap_err2string(code) + " (" + std::to_string(code) + ")\n";
+    const std::string matched = optionText(ldap, LDAP_OPT_MATCHED_DN);
+    if (!matched.empty()) {
+        text += "\tmatched DN: " + matched + "\n";
+    }
+    const std::string said = optionText(ldap, LDAP_OPT_DIAGNOSTIC_MESSAGE);
+    if (!said.empty()) {
+        text += "\tadditional info: " + said + "\n";
+    }
+    char** referrals = nullptr;
+    if (ldap_get_option(ldap, LDAP_OPT_REFERRAL_URLS, &referrals) == LDAP_OPT_SUCCESS && referrals != nullptr) {
+        if (referrals[0] != nullptr) {
+            text += "\treferrals:\n";
+        }
+        for (char** uri = referrals; *uri != nullptr; ++uri) {
+            text += std::string("\t\t") + *uri + "\n";
+        }
+        ldap_memvfree(reinterpret_cast<void**>(referrals));
+    }
+    return text;
+}
+
+std::string systemDiagnostic(const char* call) { return std::string(call) + ": " + std::strerror(errno) + "\n"; }
+
 } // namespace
 
-DirectorySession::DirectorySession(const Request& request, SessionAction action, std::string server)
-    : request(request),
+DirectorySession::DirectorySession(const DomainSettings& settings, SessionAction action, std::string server,
+                                   std::ostream& log)
+    : settings(settings),
       action(action),
-      server(request.settings.getLdapUri().empty() ? std::move(server) : request.settings.getLdapUri()),
-      uris(request.settings.getLdapUri())
+      server(settings.getLdapUri().empty() ? std::move(server) : settings.getLdapUri()),
+      uris(settings.getLdapUri()),
+      log(log)
 {
 }
 
@@ -242,105 +282,54 @@ void DirectorySession::close()
     }
 }
 
-bool DirectorySession::longReports() const
+SessionFailure DirectorySession::failure(SessionFailure::Stage stage, int result, std::string diagnostic) const
 {
-    return !quiet && (action == SessionAction::Search ? request.extraPage() : request.htmlPage());
+    SessionFailure failed;
+    failed.stage = stage;
+    failed.result = result;
+    failed.server = server;
+    failed.diagnostic = std::move(diagnostic);
+    return failed;
 }
 
-bool DirectorySession::shortReports() const
+SessionFailure DirectorySession::optionFailure(const char* option) const
 {
-    return !quiet && action == SessionAction::Search && request.minimalPage();
+    SessionFailure failed = failure(SessionFailure::Stage::Option, LDAP_OTHER, systemDiagnostic("ldap_init"));
+    failed.option = option;
+    return failed;
 }
 
-void DirectorySession::writeWebmasterNotice(const char* closing) const
+// The connection failure with the reason the connection was not secured;
+// the diagnostic names the failed call.
+SessionFailure DirectorySession::transportFailure(const std::string& reason, const std::string& call) const
 {
-    request.out << "Please notify <a href=\"mailto:" << request.settings.getTechContact() << "\">webmaster" << closing
-         << cgicc::p() << endl;
-}
-
-void DirectorySession::reportConnectionFailure() const
-{
-    if (longReports()) {
-        request.out << "ERROR: Unable to open a connection to LDAP server " << server << cgicc::p() << endl;
-        writeWebmasterNotice(action == SessionAction::Addition ? "</A>" : "</a>");
-    } else if (shortReports()) {
-        request.out << "Can't connect to: " << server << endl;
-    }
-}
-
-// The connection failure report with the reason the connection was not
-// secured; the diagnostic names the failed call.
-void DirectorySession::reportTransportFailure(const std::string& reason, const std::string& diagnostic) const
-{
-    reportConnectionFailure();
-    if (longReports() || shortReports()) {
-        request.out << reason << endl;
-    }
     int code = LDAP_SUCCESS;
-    if (ldap != nullptr && ldap_get_option(ldap, LDAP_OPT_RESULT_CODE, &code) == LDAP_OPT_SUCCESS &&
-        code != LDAP_SUCCESS) {
-        ldap_perror(ldap, diagnostic.c_str());
-    } else {
-        std::fprintf(stderr, "%s failed\n", diagnostic.c_str());
-    }
+    const bool coded = ldap != nullptr && ldap_get_option(ldap, LDAP_OPT_RESULT_CODE, &code) == LDAP_OPT_SUCCESS &&
+                       code != LDAP_SUCCESS;
+    SessionFailure failed = failure(SessionFailure::Stage::Transport, coded ? code : LDAP_OTHER,
+                                    coded ? libraryDiagnostic(ldap, call) : call + " failed\n");
+    failed.reason = reason;
+    return failed;
 }
 
-// Written in its one form wherever the action reports a failed connection.
-void DirectorySession::reportOptionFailure(const char* option) const
-{
-    if (longReports() || shortReports()) {
-        request.out << "ERROR: Unable to set " << option << cgicc::p() << endl;
-        writeWebmasterNotice("</a>");
-    }
-    std::perror("ldap_init");
-}
-
-void DirectorySession::reportBindFailure(int result) const
-{
-    if (longReports()) {
-        request.out << "Unable to bind with LDAP server " << server << cgicc::p() << endl;
-        writeWebmasterNotice("</a>");
-        if (result == LDAP_INVALID_CREDENTIALS) {
-            request.out << " Bind password incorrect. " << endl;
-        } else if (result == LDAP_INAPPROPRIATE_AUTH) {
-            request.out << " No bind password to check. " << endl;
-        }
-        if (action == SessionAction::Update || action == SessionAction::Addition) {
-            request.out << ldap_err2string(result) << endl;
-        }
-    } else if (shortReports()) {
-        if (result == LDAP_INVALID_CREDENTIALS) {
-            request.out << "Password incorrect." << endl;
-        } else if (result == LDAP_INAPPROPRIATE_AUTH) {
-            request.out << "No password." << endl;
-        } else {
-            request.out << "Unable to bind to server " << server << endl;
-        }
-    }
-    ldap_perror(ldap, "ldap_bind");
-}
-
-bool DirectorySession::createHandle()
+std::optional<SessionFailure> DirectorySession::createHandle()
 {
     directory::skipSaslPlugins();
     if (uris.empty()) {
-        ldap = ldap_init(server.c_str(), request.settings.getLdapPort());
+        ldap = ldap_init(server.c_str(), settings.getLdapPort());
         if (ldap == nullptr) {
-            reportConnectionFailure();
-            std::perror("ldap_init");
-            return false;
+            return failure(SessionFailure::Stage::Connection, LDAP_OTHER, systemDiagnostic("ldap_init"));
         }
-        return true;
+        return std::nullopt;
     }
     const int result = ldap_initialize(&ldap, uris.c_str());
     if (result != LDAP_SUCCESS) {
         ldap = nullptr;
-        reportConnectionFailure();
-        std::fprintf(stderr, "ldap_initialize: %s (%d) for LdapUri \"%s\"\n", ldap_err2string(result), result,
-                     withVisibleControls(uris).c_str());
-        return false;
+        return failure(SessionFailure::Stage::Connection, result,
+                       std::string("ldap_initialize: ") + ldap_err2string(result) + " (" + std::to_string(result) +
+                           ") for LdapUri \"" + withVisibleControls(uris) + "\"\n");
     }
-    return true;
+    return std::nullopt;
 }
 
 // Keeps a bound the library's own configuration set, unless the domain
@@ -358,61 +347,53 @@ bool DirectorySession::boundWait(int option, int configured, int fallback) const
     return ldap_set_option(ldap, option, &bound) == LDAP_OPT_SUCCESS;
 }
 
-bool DirectorySession::setOptions()
+std::optional<SessionFailure> DirectorySession::setOptions()
 {
     if (action != SessionAction::Search && ldap_set_option(ldap, LDAP_OPT_REFERRALS, LDAP_OPT_OFF) != 0) {
-        reportOptionFailure("LDAP_OPT_REFERRALS");
-        return false;
+        return optionFailure("LDAP_OPT_REFERRALS");
     }
     const int version = LDAP_VERSION3;
     if (ldap_set_option(ldap, LDAP_OPT_PROTOCOL_VERSION, &version) != 0) {
-        reportOptionFailure("LDAP_OPT_PROTOCOL_VERSION");
-        return false;
+        return optionFailure("LDAP_OPT_PROTOCOL_VERSION");
     }
-    if (!boundWait(LDAP_OPT_NETWORK_TIMEOUT, request.settings.getLdapConnectTimeout(), kConnectSeconds)) {
-        reportOptionFailure("LDAP_OPT_NETWORK_TIMEOUT");
-        return false;
+    if (!boundWait(LDAP_OPT_NETWORK_TIMEOUT, settings.getLdapConnectTimeout(), kConnectSeconds)) {
+        return optionFailure("LDAP_OPT_NETWORK_TIMEOUT");
     }
-    if (!boundWait(LDAP_OPT_TIMEOUT, request.settings.getLdapOperationTimeout(), kOperationSeconds)) {
-        reportOptionFailure("LDAP_OPT_TIMEOUT");
-        return false;
+    if (!boundWait(LDAP_OPT_TIMEOUT, settings.getLdapOperationTimeout(), kOperationSeconds)) {
+        return optionFailure("LDAP_OPT_TIMEOUT");
     }
-    return true;
+    return std::nullopt;
 }
 
 // The domain's CA and certificate check, in a TLS context of this session
 // only; without them the library's own configuration applies.
-bool DirectorySession::applyTls()
+std::optional<SessionFailure> DirectorySession::applyTls()
 {
-    const std::string& caFile = request.settings.getLdapTLSCACertFile();
-    const std::string& requireCert = request.settings.getLdapTLSRequireCert();
+    const std::string& caFile = settings.getLdapTLSCACertFile();
+    const std::string& requireCert = settings.getLdapTLSRequireCert();
     if (caFile.empty() && requireCert.empty()) {
-        return true;
+        return std::nullopt;
     }
     if (!caFile.empty() && ldap_set_option(ldap, LDAP_OPT_X_TLS_CACERTFILE, caFile.c_str()) != LDAP_OPT_SUCCESS) {
-        reportOptionFailure("LDAP_OPT_X_TLS_CACERTFILE");
-        return false;
+        return optionFailure("LDAP_OPT_X_TLS_CACERTFILE");
     }
     const int level = requireCert.empty() ? -1 : requireCertLevel(requireCert);
     if (!requireCert.empty() && level < 0) {
-        std::fprintf(stderr,
-                     "LdapTLSRequireCert \"%s\" is none of never, allow, try, demand, hard: the client "
-                     "library's own setting applies\n",
-                     withVisibleControls(requireCert).c_str());
+        log << "LdapTLSRequireCert \"" << withVisibleControls(requireCert)
+            << "\" is none of never, allow, try, demand, hard: the client library's own setting applies\n";
+        log.flush();
     }
     if (level >= 0 && ldap_set_option(ldap, LDAP_OPT_X_TLS_REQUIRE_CERT, &level) != LDAP_OPT_SUCCESS) {
-        reportOptionFailure("LDAP_OPT_X_TLS_REQUIRE_CERT");
-        return false;
+        return optionFailure("LDAP_OPT_X_TLS_REQUIRE_CERT");
     }
     const int client = 0;
     if (ldap_set_option(ldap, LDAP_OPT_X_TLS_NEWCTX, &client) != LDAP_OPT_SUCCESS) {
-        reportTransportFailure("The TLS settings could not be used: the CA certificate file of the "
+        return transportFailure("The TLS settings could not be used: the CA certificate file of the "
                                "configuration could not be read.",
                                "ldap_set_option(LDAP_OPT_X_TLS_NEWCTX) with LdapTLSCACertFile \"" +
                                    withVisibleControls(caFile) + "\"");
-        return false;
     }
-    return true;
+    return std::nullopt;
 }
 
 namespace {
@@ -436,35 +417,33 @@ std::string startTlsHint(int result)
 // With ldaps:// or StartTLS the session connects at once, so that a
 // refused certificate or a server without TLS ends it here, before any
 // bind. StartTLS is never given up for a connection in clear.
-bool DirectorySession::secureTransport()
+std::optional<SessionFailure> DirectorySession::secureTransport()
 {
     bool tlsUri = false;
     for (const std::string& uri : words(uris)) {
         tlsUri = tlsUri || schemeOf(uri) == "ldaps";
     }
-    const bool startTls = request.settings.getLdapStartTLS();
+    const bool startTls = settings.getLdapStartTLS();
     if (!startTls && !tlsUri) {
-        return true;
+        return std::nullopt;
     }
     int result = ldap_connect(ldap);
     if (result != LDAP_SUCCESS) {
-        reportTransportFailure(std::string("No TLS connection could be made: ") + ldap_err2string(result) +
+        return transportFailure(std::string("No TLS connection could be made: ") + ldap_err2string(result) +
                                    ". The server could not be reached, or the TLS handshake failed: the server's "
                                    "certificate must be signed by a CA that this site trusts.",
                                "ldap_connect");
-        return false;
     }
     if (!startTls || ldap_tls_inplace(ldap)) {
-        return true;
+        return std::nullopt;
     }
     result = ldap_start_tls_s(ldap, nullptr, nullptr);
     if (result != LDAP_SUCCESS) {
-        reportTransportFailure("StartTLS failed: " + resultText(result) + startTlsHint(result) +
+        return transportFailure("StartTLS failed: " + resultText(result) + startTlsHint(result) +
                                    " Nothing was sent in clear.",
                                "ldap_start_tls");
-        return false;
     }
-    return true;
+    return std::nullopt;
 }
 
 // The library's text for the result and, in parentheses, what the server
@@ -483,20 +462,27 @@ std::string DirectorySession::resultText(int result) const
     return text + ".";
 }
 
-bool DirectorySession::connect()
+std::optional<SessionFailure> DirectorySession::connect()
 {
     close();
-    if (!createHandle()) {
-        return false;
+    std::optional<SessionFailure> failed = createHandle();
+    if (failed) {
+        return failed;
     }
-    if (!setOptions() || !applyTls() || !secureTransport()) {
+    failed = setOptions();
+    if (!failed) {
+        failed = applyTls();
+    }
+    if (!failed) {
+        failed = secureTransport();
+    }
+    if (failed) {
         close();
-        return false;
     }
-    return true;
+    return failed;
 }
 
-int DirectorySession::bind(const char* dn, const char* password)
+std::optional<SessionFailure> DirectorySession::bind(const char* dn, const char* password)
 {
     berval credentials{0, const_cast<char*>("")};
     if (password != nullptr) {
@@ -505,17 +491,19 @@ int DirectorySession::bind(const char* dn, const char* password)
     }
     const int result = ldap_sasl_bind_s(ldap, dn, LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
     if (result != LDAP_SUCCESS) {
-        reportBindFailure(result);
-        return result;
+        return failure(SessionFailure::Stage::Bind, result, libraryDiagnostic(ldap, "ldap_bind"));
     }
     boundDn = dn == nullptr ? std::nullopt : std::optional<std::string>(dn);
     boundPassword = password == nullptr ? std::nullopt : std::optional<std::string>(password);
-    return result;
+    return std::nullopt;
 }
 
-bool DirectorySession::open(const char* dn, const char* password)
+std::string DirectorySession::diagnostic(const std::string& call) const { return libraryDiagnostic(ldap, call); }
+
+std::optional<SessionFailure> DirectorySession::open(const char* dn, const char* password)
 {
-    return connect() && bind(dn, password) == LDAP_SUCCESS;
+    std::optional<SessionFailure> failed = connect();
+    return failed ? failed : bind(dn, password);
 }
 
 // The result of the change with that message id; the referrals it names
@@ -558,23 +546,26 @@ bool DirectorySession::followReferral(const std::vector<std::string>& referrals,
         // Each referred server may wait out the bounds: a referral of many
         // silent servers would keep the request for as many bounds.
         if (tried == kReferredServersTried) {
-            std::fprintf(stderr, "referral to %s not followed: %d referred servers were tried already\n",
-                         withVisibleControls(uri).c_str(), kReferredServersTried);
+            log << "referral to " << withVisibleControls(uri) << " not followed: " << kReferredServersTried
+                << " referred servers were tried already\n";
+            log.flush();
             continue;
         }
         std::string why;
-        if (!referralAllowed(request.settings, uri, why)) {
-            std::fprintf(stderr, "referral to %s not followed: %s\n", withVisibleControls(uri).c_str(), why.c_str());
+        if (!referralAllowed(settings, uri, why)) {
+            log << "referral to " << withVisibleControls(uri) << " not followed: " << why << "\n";
+            log.flush();
             continue;
         }
         ++tried;
-        DirectorySession referred(request, action, serverPart(uri));
+        DirectorySession referred(settings, action, serverPart(uri), log);
         referred.server = serverPart(uri);
         referred.uris = referred.server;
-        referred.quiet = true;
-        if (!referred.connect() ||
-            referred.bind(boundDn ? boundDn->c_str() : nullptr, boundPassword ? boundPassword->c_str() : nullptr) !=
-                LDAP_SUCCESS) {
+        // Nobody else hears why a referred server failed: the log does.
+        if (const std::optional<SessionFailure> failed = referred.open(
+                boundDn ? boundDn->c_str() : nullptr, boundPassword ? boundPassword->c_str() : nullptr)) {
+            log << failed->diagnostic;
+            log.flush();
             continue;
         }
         std::swap(ldap, referred.ldap);
@@ -603,7 +594,8 @@ int DirectorySession::change(const ChangeStart& start)
         if (followReferral(referrals, start, followed)) {
             return followed;
         }
-        std::fprintf(stderr, "no referred server made the change\n");
+        log << "no referred server made the change\n";
+        log.flush();
     }
     return result;
 }

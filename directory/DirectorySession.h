@@ -4,22 +4,49 @@
 #pragma once
 
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "directory/Ldap.h"
 
-class Request;
+class DomainSettings;
 
-// The action a session serves; it decides the session options and which
-// failure reports reach the page.
+// The action a session serves; it decides the session options (and, for
+// the pages, which failure reports they show).
 enum class SessionAction { Search, Update, Addition, Deletion };
+
+// Why a session could not be opened. The session writes nothing about it:
+// the page writes its report, the diagnostic goes to the error log.
+struct SessionFailure {
+    enum class Stage {
+        Connection, // no handle for the server
+        Option,     // a session option could not be set
+        Transport,  // the connection could not be secured
+        Bind,       // the server refused the bind
+    };
+    Stage stage = Stage::Connection;
+    // The library's result code (for Bind the server's answer).
+    int result = 0;
+    // The server the session was opened for.
+    std::string server;
+    // Option: the option that could not be set.
+    std::string option;
+    // Transport: why the connection was not secured, a line for the page
+    // (what the server said is escaped for markup).
+    std::string reason;
+    // The library's diagnostic, lines each ending in a new line, as the
+    // error log shows them.
+    std::string diagnostic;
+};
 
 class DirectorySession {
 public:
-    // The session writes its failure reports into the request's page.
-    DirectorySession(const Request& request, SessionAction action, std::string server);
+    // Notes that are no failure (a setting that is ignored, a referral not
+    // followed) go to log.
+    DirectorySession(const DomainSettings& settings, SessionAction action, std::string server,
+                     std::ostream& log = std::cerr);
     ~DirectorySession();
     DirectorySession(const DirectorySession&) = delete;
     DirectorySession& operator=(const DirectorySession&) = delete;
@@ -27,16 +54,16 @@ public:
     // Prepares the handle for LdapUri (or LdapServer and LdapPort), sets
     // protocol version 3, referral chasing off for the changes, the bounds
     // of every wait and the TLS settings, and asks for StartTLS when the
-    // domain wants it. Writes the failure report and the diagnostic and
-    // returns false when a step fails; then nothing was sent in clear.
-    bool connect();
+    // domain wants it. Returns the failure when a step fails; then nothing
+    // was sent in clear.
+    std::optional<SessionFailure> connect();
 
-    // Simple bind; a null DN or password is passed as such. Writes the bind
-    // failure report and the diagnostic on failure. Returns the result code.
-    int bind(const char* dn, const char* password);
+    // Simple bind; a null DN or password is passed as such. Returns the
+    // failure (Stage::Bind) when the server refuses it.
+    std::optional<SessionFailure> bind(const char* dn, const char* password);
 
-    // connect() and bind() in one; true when both succeeded.
-    bool open(const char* dn, const char* password);
+    // connect() and bind() in one; the failure of either.
+    std::optional<SessionFailure> open(const char* dn, const char* password);
 
     // Starts a change on a handle (ldap_modify_ext, ldap_add_ext,
     // ldap_delete_ext) and stores its message id; returns the library's
@@ -51,33 +78,31 @@ public:
     int change(const ChangeStart& start);
 
     LDAP* handle() const { return ldap; }
+    // The library's diagnostic of the handle's last result after the call
+    // that failed, in the lines of the error log.
+    std::string diagnostic(const std::string& call) const;
     void close();
 
 private:
-    bool longReports() const;
-    bool shortReports() const;
-    void writeWebmasterNotice(const char* closing) const;
-    void reportConnectionFailure() const;
-    void reportTransportFailure(const std::string& reason, const std::string& diagnostic) const;
-    void reportOptionFailure(const char* option) const;
-    void reportBindFailure(int result) const;
+    SessionFailure failure(SessionFailure::Stage stage, int result, std::string diagnostic) const;
+    SessionFailure optionFailure(const char* option) const;
+    SessionFailure transportFailure(const std::string& reason, const std::string& call) const;
 
-    bool createHandle();
-    bool setOptions();
+    std::optional<SessionFailure> createHandle();
+    std::optional<SessionFailure> setOptions();
     bool boundWait(int option, int configured, int fallback) const;
-    bool applyTls();
-    bool secureTransport();
+    std::optional<SessionFailure> applyTls();
+    std::optional<SessionFailure> secureTransport();
     std::string resultText(int result) const;
     int waitForChange(int messageId, std::vector<std::string>* referrals);
     bool followReferral(const std::vector<std::string>& referrals, const ChangeStart& start, int& result);
 
-    const Request& request;
+    const DomainSettings& settings;
     SessionAction action;
     std::string server;
     // The URIs the handle is made for; empty for LdapServer and LdapPort.
     std::string uris;
-    // A session to a referred server writes nothing to the page.
-    bool quiet = false;
+    std::ostream& log;
     LDAP* ldap = nullptr;
     // The identity of the last successful bind, for a referred server.
     std::optional<std::string> boundDn;

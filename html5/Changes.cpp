@@ -2,11 +2,15 @@
 
 #include <cctype>
 
-#include "cgi/Request.h"
-#include "cgi/ServerUrl.h"
+#include <strings.h>
+
+#include "render/Page.h"
+#include "config/ServerUrl.h"
 #include "directory/DirectorySession.h"
+#include "render/SessionReport.h"
 #include "html5/ChangeRecords.h"
 #include "html5/PageParts.h"
+#include "html5/Security.h"
 #include "text/Markup.h"
 #include "text/UrlCoding.h"
 #include "update/ChangeSteps.h"
@@ -78,15 +82,16 @@ std::string linkTo(const PageContext& context, const char* key, const std::strin
 bool openSession(const PageContext& context, DirectorySession& session, const char* title, const char* dn,
                  const std::string& password, const std::string& again, const std::string& what)
 {
-    if (!session.connect()) {
+    if (const std::optional<SessionFailure> failed = session.connect()) {
+        logSessionFailure(*failed);
         Document page = newPage(context, title);
         directoryProblem(context, page, Outcome::Unreachable, LDAP_SERVER_DOWN);
         page.send(context.out);
         return false;
     }
-    const int bound = session.bind(dn, password.c_str());
-    if (bound != LDAP_SUCCESS) {
-        refuse(context, title, refusalOf(bound, what), again);
+    if (const std::optional<SessionFailure> failed = session.bind(dn, password.c_str())) {
+        logSessionFailure(*failed);
+        refuse(context, title, refusalOf(failed->result, what), again);
         return false;
     }
     return true;
@@ -119,11 +124,40 @@ bool isSecret(const std::string& attribute)
     return lower.find("password") != std::string::npos;
 }
 
+// A change only for a POST from a page of this site; false after the page
+// that says why. A link or a form of another site must not change the
+// directory with the identity the browser offers.
+bool changeAccepted(const PageContext& context)
+{
+    const Page& request = context.request;
+    if (strcasecmp(request.method().c_str(), "POST") != 0) {
+        Document page = newPage(context, "Change");
+        page.allow("POST");
+        problem(page, Status::MethodNotAllowed, "Changes are sent by a form",
+                "A change is made only from the form of this site (a POST request); nothing was changed.");
+        page << wayBack(context.settings);
+        page.send(context.out);
+        return false;
+    }
+    if (fromAnotherSite(request)) {
+        Document page = newPage(context, "Change");
+        problem(page, Status::Forbidden, "Changes come from this site only",
+                "This change was sent from a page of another site; nothing was changed.");
+        page << wayBack(context.settings);
+        page.send(context.out);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void updateAnswer(const PageContext& context, const std::string& entryDn)
 {
-    const Request& request = context.request;
+    if (!changeAccepted(context)) {
+        return;
+    }
+    const Page& request = context.request;
     const DomainSettings& s = context.settings;
     const char* const title = "Update";
     const std::optional<std::string> key = context.value("ldapcn");
@@ -145,7 +179,7 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
         refuseRequest(context, title, "Password required", "A password is required to change an entry.", again);
         return;
     }
-    DirectorySession session(request, SessionAction::Update, s.getLdapServer());
+    DirectorySession session(request.settings, SessionAction::Update, s.getLdapServer());
     if (!openSession(context, session, title, dn->c_str(), *password, again, "change this entry")) {
         return;
     }
@@ -200,14 +234,17 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
 
 void additionAnswer(const PageContext& context)
 {
-    Request& request = context.request;
+    if (!changeAccepted(context)) {
+        return;
+    }
+    Page& request = context.request;
     const char* const title = "Addition";
     const std::optional<std::string> password = context.value("addpassword");
     if (!password || password->empty()) {
         refuseRequest(context, title, "Password required", "A password is required to add an entry.", std::string());
         return;
     }
-    DirectorySession session(request, SessionAction::Addition, request.settings.getLdapServer());
+    DirectorySession session(request.settings, SessionAction::Addition, request.settings.getLdapServer());
     if (!openSession(context, session, title, request.settings.getBindDnC(), *password, std::string(),
                      "add entries")) {
         return;
@@ -254,7 +291,10 @@ void additionAnswer(const PageContext& context)
 
 void deletionAnswer(const PageContext& context, const std::string& dn)
 {
-    const Request& request = context.request;
+    if (!changeAccepted(context)) {
+        return;
+    }
+    const Page& request = context.request;
     const char* const title = "Deletion";
     const std::string again = linkTo(context, "createdeleteform", dn, "Back to the confirmation");
     if (!request.settings.getDeleteEntry()) {
@@ -268,7 +308,7 @@ void deletionAnswer(const PageContext& context, const std::string& dn)
         refuseRequest(context, title, "Password required", "A password is required to delete an entry.", again);
         return;
     }
-    DirectorySession session(request, SessionAction::Deletion, request.settings.getLdapServer());
+    DirectorySession session(request.settings, SessionAction::Deletion, request.settings.getLdapServer());
     if (!openSession(context, session, title, request.settings.getBindDnC(), *password, again, "delete entries")) {
         return;
     }

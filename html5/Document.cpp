@@ -4,7 +4,7 @@
 #include <strings.h>
 
 #include "text/Markup.h"
-#include "cgi/PageFrame.h"
+#include "config/ProgramVersion.h"
 #include "text/UrlCoding.h"
 #include "config/DomainSettings.h"
 #include "html5/Colours.h"
@@ -192,7 +192,7 @@ void Document::writePage(std::ostream& out, const std::string& charset) const
     out << "</p>\n<nav aria-label=\"Directory search\">\n" << searchForm() << "</nav>\n</header>\n"
         << "<main id=\"content\">\n<h1>" << heading_ << "</h1>\n"
         << content_ << "</main>\n"
-        << "<footer class=\"site-footer\"><p>Quorlex &quot;" << frame::kEditionLabel
+        << "<footer class=\"site-footer\"><p>Quorlex &quot;" << version::kEditionLabel
         << "&quot; from Tovarin</p></footer>\n";
     for (const std::string& script : inlineScripts()) {
         out << "<script>" << script << "</script>\n";

@@ -3,7 +3,8 @@
 #include <cctype>
 
 #include "text/Markup.h"
-#include "cgi/Request.h"
+#include "render/Page.h"
+#include "render/OutputPasses.h"
 #include "config/DomainSettings.h"
 
 namespace html5 {
@@ -85,7 +86,7 @@ std::string mailTarget(std::string_view value)
     return target;
 }
 
-std::string fieldMarkup(const Request& request, const CollectedEntry& entry, int position, PhotoSize photo)
+std::string fieldMarkup(const Page& request, const CollectedEntry& entry, int position, PhotoSize photo)
 {
     const DomainSettings& settings = request.settings;
     if (position < 0 || position >= settings.getFieldCount()) {
@@ -102,7 +103,7 @@ std::string fieldMarkup(const Request& request, const CollectedEntry& entry, int
     return out;
 }
 
-std::string entryName(const Request& request, const CollectedEntry& entry, RenderMode mode)
+std::string entryName(const Page& request, const CollectedEntry& entry, RenderMode mode)
 {
     std::string name = nameHeading(request, entry, mode == RenderMode::FullInfo ? RenderMode::ResultRow : mode);
     while (!name.empty() && name.back() == ' ') {

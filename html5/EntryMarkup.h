@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "render/EntryValues.h"
+#include "search/EntryValues.h"
 
 class DomainSettings;
-class Request;
+class Page;
 
 namespace html5 {
 
@@ -27,10 +27,10 @@ enum class PhotoSize { Thumbnail, Full };
 // The displayable values of the field at the position, each as its link,
 // image or text, several separated by line breaks; empty when none can be
 // shown.
-std::string fieldMarkup(const Request& request, const CollectedEntry& entry, int position, PhotoSize photo);
+std::string fieldMarkup(const Page& request, const CollectedEntry& entry, int position, PhotoSize photo);
 
 // The entry's name for headings and the first column: the name heading of
 // the domain (positions 1 to N), else the key; escaped.
-std::string entryName(const Request& request, const CollectedEntry& entry, RenderMode mode);
+std::string entryName(const Page& request, const CollectedEntry& entry, RenderMode mode);
 
 } // namespace html5

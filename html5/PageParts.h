@@ -6,7 +6,7 @@
 #include <string>
 
 #include "html5/Document.h"
-#include "html5/Listing.h"
+#include "search/Listing.h"
 #include "html5/Pages.h"
 
 class DomainSettings;

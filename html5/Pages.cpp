@@ -2,21 +2,25 @@
 
 #include <cctype>
 
-#include "cgi/Request.h"
+#include "render/Page.h"
 #include "text/Markup.h"
 #include "config/DomainSettings.h"
 #include "html5/ChangeRecords.h"
 #include "html5/Document.h"
 #include "html5/EntryMarkup.h"
-#include "html5/Listing.h"
+#include "search/Listing.h"
+#include "render/ResultListing.h"
+
+#include <iostream>
 #include "html5/PageParts.h"
+#include "html5/Security.h"
 #include "render/ModifyFormKeys.h"
 #include "directory/LdapEscape.h"
 #include "search/SearchFilter.h"
 
 namespace html5 {
 
-PageContext::PageContext(Request& request)
+PageContext::PageContext(Page& request)
     : request(request), settings(request.settings), domain(request.domain), out(request.out)
 {
 }
@@ -33,6 +37,17 @@ std::optional<std::string> PageContext::value(const std::string& key) const
 namespace {
 
 using Keys = std::vector<std::pair<std::string, std::string>>;
+
+// The one search in the collation of the domain's language (or the order
+// given); a failure's diagnostic goes to the error log.
+Listing findEntries(const PageContext& context, const std::string& filter, RenderMode mode,
+                    Ordering ordering = Ordering::Collation,
+                    const std::function<void(const CollectedEntry&)>& each = nullptr)
+{
+    Listing listing = collectListing(context.settings, filter, mode, ordering, each);
+    std::cerr << listing.diagnostic;
+    return listing;
+}
 
 void notices(Document& page, const Listing& listing)
 {
@@ -168,7 +183,7 @@ std::string pager(const PageContext& context, const std::string& option, const s
 // (502).
 std::optional<Listing> lookUp(const PageContext& context, Document& page, const std::string& key, RenderMode mode)
 {
-    Listing listing = searchDirectory(context.request, keyFilter(key), mode);
+    Listing listing = findEntries(context, keyFilter(key), mode);
     if (listing.outcome != Outcome::Found) {
         directoryProblem(context, page, listing);
     } else if (listing.entries.empty()) {
@@ -205,8 +220,8 @@ void searchPage(const PageContext& context, const std::string& searchText)
         page.send(context.out);
         return;
     }
-    const Listing listing = searchDirectory(context.request, buildSearchFilter(filterSettingsOf(s), field, searchText),
-                                            RenderMode::ResultRow);
+    const Listing listing =
+        findEntries(context, buildSearchFilter(filterSettingsOf(s), field, searchText), RenderMode::ResultRow);
     if (listing.outcome != Outcome::Found) {
         directoryProblem(context, page, listing);
         page.send(context.out);
@@ -278,11 +293,15 @@ void informationPage(const PageContext& context, const std::string& key)
     page.send(context.out);
 }
 
-void vcardPage(const PageContext& context, const std::string& key, const std::function<void()>& sendCard)
+void vcardPage(const PageContext& context, const std::string& key)
 {
-    const Listing listing = searchDirectory(context.request, keyFilter(key), RenderMode::Vcard);
+    // The card is the one the other page types send: their order, and
+    // every message as their card file takes it.
+    std::vector<CollectedEntry> messages;
+    const Listing listing = findEntries(context, keyFilter(key), RenderMode::Vcard, Ordering::Classic,
+                                        [&](const CollectedEntry& entry) { messages.push_back(entry); });
     if (listing.outcome == Outcome::Found && !listing.entries.empty()) {
-        sendCard();
+        sendVcardFile(context.request, key, messages, securityHeaders());
         return;
     }
     Document page = newPage(context, "vCard");
@@ -320,7 +339,7 @@ namespace {
 // types), so that posting the form never erases what the user did not see.
 bool isEditable(const FieldValue& field)
 {
-    return field.valueCount == 0 || (field.valueCount == 1 && field.displayable);
+    return field.values.empty() || (field.values.size() == 1 && field.displayable);
 }
 
 std::string identityInputs(const DomainSettings& s)
@@ -510,7 +529,7 @@ void writeChangeResult(const PageContext& context, Document& page, const ChangeR
 
 } // namespace
 
-void configurationErrorPage(const Request& request, const std::string& message)
+void configurationErrorPage(const Page& request, const std::string& message)
 {
     Document page(request.settings, request.domain, "Configuration error");
     problem(page, Status::InternalError, "Configuration error",

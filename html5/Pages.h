@@ -9,7 +9,7 @@
 #include <string>
 
 class DomainSettings;
-class Request;
+class Page;
 
 namespace html5 {
 
@@ -17,13 +17,13 @@ struct ChangeRecord;
 
 // The request a page answers, with the parts the pages use most.
 struct PageContext {
-    explicit PageContext(Request& request);
+    explicit PageContext(Page& request);
 
     // The value of a key that occurs (names compared without regard to
     // case, the first entry counts), or nothing.
     std::optional<std::string> value(const std::string& key) const;
 
-    Request& request;
+    Page& request;
     const DomainSettings& settings;
     const std::string& domain;
     std::ostream& out;
@@ -31,9 +31,9 @@ struct PageContext {
 
 void searchPage(const PageContext& context, const std::string& searchText);
 void informationPage(const PageContext& context, const std::string& key);
-// Writes the vCard through sendCard when the entry exists; otherwise the
-// page that says why, with 404 or 502.
-void vcardPage(const PageContext& context, const std::string& key, const std::function<void()>& sendCard);
+// Writes the vCard of the entry read, as every page type does, when the
+// entry exists; otherwise the page that says why, with 404 or 502.
+void vcardPage(const PageContext& context, const std::string& key);
 void modifyFormPage(const PageContext& context, const std::string& key);
 void deleteConfirmationPage(const PageContext& context, const std::string& dn);
 void changeResultPage(const PageContext& context, const std::string& token);
@@ -42,7 +42,7 @@ void changeResultPage(const PageContext& context, const std::string& token);
 void changeResultPage(const PageContext& context, const ChangeRecord& record);
 // A configuration that cannot be read to its end (the message as plain
 // text): 500, as for any fault of the server's own.
-void configurationErrorPage(const Request& request, const std::string& message);
+void configurationErrorPage(const Page& request, const std::string& message);
 
 // A request without a known action key: the domain's search page for the
 // domain alone, else 400.

@@ -3,7 +3,7 @@
 #include <nettle/base64.h>
 #include <nettle/sha2.h>
 
-#include "cgi/Request.h"
+#include "render/Page.h"
 #include "text/PlainText.h"
 
 namespace html5 {
@@ -63,7 +63,7 @@ std::string securityHeaders(const std::vector<std::string>& inlineStyles, const 
            "X-Content-Type-Options: nosniff\nReferrer-Policy: same-origin\nX-Frame-Options: DENY\n";
 }
 
-bool fromAnotherSite(const Request& request)
+bool fromAnotherSite(const Page& request)
 {
     if (request.origin().empty()) {
         return asciiLowerCase(request.fetchSite()) == "cross-site";

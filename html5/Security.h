@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-class Request;
+class Page;
 
 namespace html5 {
 
@@ -21,6 +21,6 @@ std::string securityHeaders(const std::vector<std::string>& inlineStyles = {},
 // Whether the request comes from a page of another site: an Origin header
 // naming another origin than the request's own, or, without one, a
 // Sec-Fetch-Site of "cross-site".
-bool fromAnotherSite(const Request& request);
+bool fromAnotherSite(const Page& request);
 
 } // namespace html5

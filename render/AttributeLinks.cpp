@@ -1,23 +1,23 @@
 // Attribute links: web links, images, WAP telephony, directory and mail links.
 
-#include "cgi/Request.h"
+#include "render/Page.h"
 #include "render/AttributeLinks.h"
 
 #include <iostream>
 
 #include "text/Markup.h"
 #include "text/UrlCoding.h"
-#include "render/EntryValues.h"
+#include "search/EntryValues.h"
 
 namespace {
 
 // "http://" when the record asks for it, the record's prefix, the value.
-std::string linkTarget(const Request& request, bool httpPrefix, const std::string& prefix, const std::string& value)
+std::string linkTarget(const Page& request, bool httpPrefix, const std::string& prefix, const std::string& value)
 {
     return (httpPrefix ? "http://" : "") + prefix + markup::attr(value, request.dialect());
 }
 
-void writeUrlLink(const Request& request, const UrlAttribute& record, const std::string& value)
+void writeUrlLink(const Page& request, const UrlAttribute& record, const std::string& value)
 {
     request.out << "<a href=\"" << linkTarget(request, record.httpPrefix, record.targetPrefix, value) << "\">"
               << record.linkText << "</a>";
@@ -25,7 +25,7 @@ void writeUrlLink(const Request& request, const UrlAttribute& record, const std:
 
 // In a deck the element closes itself, and its alt text, which WML asks
 // for, is empty when the record has none.
-void writeImage(const Request& request, const ImgAttribute& record, const std::string& value)
+void writeImage(const Page& request, const ImgAttribute& record, const std::string& value)
 {
     const bool deck = request.wmlPage();
     request.out << "<img src=\"" << linkTarget(request, record.httpPrefix, record.sourcePrefix, value) << "\"";
@@ -49,7 +49,7 @@ std::string phoneBookName(const std::string& first, const std::string& second)
 
 } // namespace
 
-void writeAttributeValue(const Request& request, const std::string& fieldAttribute, const std::string& value)
+void writeAttributeValue(const Page& request, const std::string& fieldAttribute, const std::string& value)
 {
     const int url = request.settings.findUrlAttribute(fieldAttribute);
     const int img = url < 0 ? request.settings.findImgAttribute(fieldAttribute) : -1;
@@ -62,7 +62,7 @@ void writeAttributeValue(const Request& request, const std::string& fieldAttribu
     }
 }
 
-void writeWtaiLinks(const Request& request, const WtaiAttribute& record, const std::string& value,
+void writeWtaiLinks(const Page& request, const WtaiAttribute& record, const std::string& value,
                     const std::string& position2, const std::string& position3, bool informationPage)
 {
     const std::string digits = markup::attr(phoneDigits(value), request.dialect());
@@ -91,7 +91,7 @@ std::string phoneDigits(const std::string& text)
     return digits;
 }
 
-std::string directoryLinkOpening(const Request& request, const std::string& dn)
+std::string directoryLinkOpening(const Page& request, const std::string& dn)
 {
     return "<a href=\"ldap://" + request.settings.getLdapServer() + "/" + markup::attr(dn, request.dialect()) + "\">";
 }
@@ -101,7 +101,7 @@ std::string mailLink(const std::string& value, markup::Dialect dialect)
     return "<a href=\"mailto:" + markup::attr(value, dialect) + "\">" + markup::text(value, dialect) + "</a>";
 }
 
-void writeFieldValues(const Request& request, const CollectedEntry& entry, int position, const ValueStyle& style)
+void writeFieldValues(const Page& request, const CollectedEntry& entry, int position, const ValueStyle& style)
 {
     const std::string& attribute = request.settings.field(position).attribute;
     const FieldValue& field = entry.at(position);

@@ -9,7 +9,7 @@
 #include "config/Records.h"
 #include "text/Markup.h"
 
-class Request;
+class Page;
 struct CollectedEntry;
 
 // Writes one displayable value of the field's attribute: as the link of the
@@ -17,14 +17,14 @@ struct CollectedEntry;
 // first ImgAttribute, else as text. Names match exactly, letter case
 // included. A value that would make a script target (javascript:,
 // vbscript:, data:) is written as text in place of the link or image.
-void writeAttributeValue(const Request& request, const std::string& fieldAttribute, const std::string& value);
+void writeAttributeValue(const Page& request, const std::string& fieldAttribute, const std::string& value);
 
 // Writes the Dial and Add links of a telephone value. position2 and
 // position3 are the entry's values at field positions 2 and 3 (empty when
 // the domain lacks them), written back to back into the Add target. The
 // information page gives the Dial link its empty title when the record
 // asks for one.
-void writeWtaiLinks(const Request& request, const WtaiAttribute& record, const std::string& value, const std::string& position2,
+void writeWtaiLinks(const Page& request, const WtaiAttribute& record, const std::string& value, const std::string& position2,
                     const std::string& position3, bool informationPage);
 
 // The text without "-", "(", ")" and blanks; nothing else is removed.
@@ -32,7 +32,7 @@ std::string phoneDigits(const std::string& text);
 
 // "<a href=\"ldap://server/dn\">" around the name heading of a result row:
 // LdapServer as configured, the DN escaped, neither URL-encoded.
-std::string directoryLinkOpening(const Request& request, const std::string& dn);
+std::string directoryLinkOpening(const Page& request, const std::string& dn);
 inline const char* const kDirectoryLinkClosing = "</a>";
 
 // "<a href=\"mailto:value\">value</a>", the value escaped in both places.
@@ -49,4 +49,4 @@ struct ValueStyle {
 // order and separated as the style says: each through the value writer (or
 // as a mail link), followed by its telephony links when a WtaiAttribute
 // applies to the field. Writes nothing when no value is displayable.
-void writeFieldValues(const Request& request, const CollectedEntry& entry, int position, const ValueStyle& style);
+void writeFieldValues(const Page& request, const CollectedEntry& entry, int position, const ValueStyle& style);

@@ -5,10 +5,10 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Request.h"
-#include "search/Listing.h"
-#include "cgi/Handlers.h"
-#include "cgi/PageFrame.h"
+#include "render/Page.h"
+#include "render/ResultListing.h"
+#include "render/Actions.h"
+#include "render/PageFrame.h"
 #include "text/Markup.h"
 #include "render/AttributeLinks.h"
 #include "render/OutputPasses.h"
@@ -21,13 +21,13 @@ namespace {
 // The value cell's content: every value that can be shown as text, with
 // its telephony links; values that cannot be shown leave the cell empty.
 // Mail values are written as text. Decks separate values as XML wants.
-void writeInformationValues(const Request& request, const CollectedEntry& entry, int position)
+void writeInformationValues(const Page& request, const CollectedEntry& entry, int position)
 {
     const bool deck = request.wmlPage();
     writeFieldValues(request, entry, position, ValueStyle{true, false, deck ? "<br/>" : "<br>"});
 }
 
-void writeInformationRow(const Request& request, const CollectedEntry& entry, int position, bool extra)
+void writeInformationRow(const Page& request, const CollectedEntry& entry, int position, bool extra)
 {
     if (extra) {
         request.out << cgicc::tr() << cgicc::td().set("bgcolor", "silver");
@@ -46,7 +46,7 @@ void writeInformationRow(const Request& request, const CollectedEntry& entry, in
     }
 }
 
-void writeBlockOpening(const Request& request, const CollectedEntry& entry, bool extra)
+void writeBlockOpening(const Page& request, const CollectedEntry& entry, bool extra)
 {
     if (extra) {
         request.out << cgicc::h3();
@@ -60,7 +60,7 @@ void writeBlockOpening(const Request& request, const CollectedEntry& entry, bool
     }
 }
 
-void writeBlockClosing(const Request& request, bool extra)
+void writeBlockClosing(const Page& request, bool extra)
 {
     if (extra) {
         request.out << cgicc::table() << endl;
@@ -70,7 +70,7 @@ void writeBlockClosing(const Request& request, bool extra)
     }
 }
 
-void writeReturnLink(const Request& request)
+void writeReturnLink(const Page& request)
 {
     const std::string& returnLink = request.settings.getUrlReturnLink();
     if (returnLink.empty() || !request.htmlPage()) {
@@ -82,7 +82,7 @@ void writeReturnLink(const Request& request)
 
 } // namespace
 
-void writeInformationBlock(const Request& request, const CollectedEntry& entry)
+void writeInformationBlock(const Page& request, const CollectedEntry& entry)
 {
     const bool extra = request.extraPage();
     writeBlockOpening(request, entry, extra);
@@ -94,13 +94,13 @@ void writeInformationBlock(const Request& request, const CollectedEntry& entry)
     writeBlockClosing(request, extra);
 }
 
-void showInformation(Request& request, const cgicc::FormEntry& info)
+void showInformation(Page& request, const cgicc::FormEntry& info)
 {
     writePageHeader(request, "Database Information.", "info");
     if (request.extraPage()) {
         request.out << cgicc::h1() << request.settings.getOrgName() << ": Database Information" << cgicc::h1() << endl;
     }
-    listEntries(request, request.settings.getLdapServer(), RenderMode::FullInfo, keyFilter(info.getValue()));
+    listEntries(request, RenderMode::FullInfo, keyFilter(info.getValue()));
     writeReturnLink(request);
     writePageFooter(request);
 }

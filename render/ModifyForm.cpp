@@ -8,10 +8,10 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Request.h"
-#include "search/Listing.h"
-#include "cgi/PageFrame.h"
-#include "cgi/Handlers.h"
+#include "render/Page.h"
+#include "render/ResultListing.h"
+#include "render/PageFrame.h"
+#include "render/Actions.h"
 #include "text/Markup.h"
 #include "render/ModifyFormKeys.h"
 #include "render/OutputPasses.h"
@@ -26,13 +26,13 @@ namespace {
 // unchanged then never erases a value the user did not see.
 bool isEditable(const FieldValue& field)
 {
-    return field.valueCount == 0 || (field.valueCount == 1 && field.displayable);
+    return field.values.empty() || (field.values.size() == 1 && field.displayable);
 }
 
 // The text input, and beside it what the input shows, so that the update
 // can tell which fields the user changed: an attribute the reading identity
 // cannot see shows empty, and posted back unchanged it must stay as it is.
-void writeTextInput(const Request& request, const FieldDefinition& definition, const FieldValue& field)
+void writeTextInput(const Page& request, const FieldDefinition& definition, const FieldValue& field)
 {
     const std::string shown = field.displayable ? field.value : std::string();
     request.out << "<input type=\"text\" name=" << definition.attribute << " size=\"" << definition.inputSize << "\"";
@@ -44,7 +44,7 @@ void writeTextInput(const Request& request, const FieldDefinition& definition, c
          << markup::attr(shown) << "\">";
 }
 
-void writeFieldRow(const Request& request, const CollectedEntry& entry, int position)
+void writeFieldRow(const Page& request, const CollectedEntry& entry, int position)
 {
     const FieldDefinition& definition = request.settings.field(position);
     const FieldValue& field = entry.at(position);
@@ -57,7 +57,7 @@ void writeFieldRow(const Request& request, const CollectedEntry& entry, int posi
     request.out << cgicc::td() << cgicc::tr() << endl;
 }
 
-void writeFormHeading(const Request& request, const CollectedEntry& entry, bool extra)
+void writeFormHeading(const Page& request, const CollectedEntry& entry, bool extra)
 {
     if (request.settings.getInfoDisplayNumberOfConcatenationAttributes() == 0) {
         return;
@@ -71,7 +71,7 @@ void writeFormHeading(const Request& request, const CollectedEntry& entry, bool 
     }
 }
 
-void writeTableOpening(const Request& request)
+void writeTableOpening(const Page& request)
 {
     if (request.extraPage()) {
         request.out << cgicc::table().set("cellspacing", "2").set("cellpadding", "2") << endl;
@@ -80,7 +80,7 @@ void writeTableOpening(const Request& request)
     }
 }
 
-void writeBindInputs(const Request& request)
+void writeBindInputs(const Page& request)
 {
     if (request.settings.getUpdateDnInput()) {
         request.out << "<br>Admin Id: " << "<input type=\"text\" name=\"updatebinddn\"";
@@ -123,13 +123,13 @@ private:
 // The value is escaped for the deck already (or a variable reference); the
 // name, an attribute name from the configuration, is escaped here so that
 // no spelling of it can break the deck.
-void writePostfield(const Request& request, const std::string& name, const std::string& value)
+void writePostfield(const Page& request, const std::string& name, const std::string& value)
 {
     request.out << "<postfield name=\"" << markup::attr(name, markup::Dialect::Wml) << "\" value=\"" << value
                 << "\"/>" << endl;
 }
 
-void writeCardInput(const Request& request, const std::string& label, const std::string& variable,
+void writeCardInput(const Page& request, const std::string& label, const std::string& variable,
                     const char* type, const std::string& value)
 {
     request.out << label << ": <input type=\"" << type << "\" name=\"" << variable << "\"";
@@ -141,7 +141,7 @@ void writeCardInput(const Request& request, const std::string& label, const std:
 
 // The modify form of a deck: the same keys and values as the HTML form, the
 // inputs as card variables that the postfields send.
-void writeModifyCard(const Request& request, const CollectedEntry& entry)
+void writeModifyCard(const Page& request, const CollectedEntry& entry)
 {
     const markup::Dialect deck = markup::Dialect::Wml;
     const CardVariables variables(entry.dn);
@@ -196,7 +196,7 @@ void writeModifyCard(const Request& request, const CollectedEntry& entry)
 
 } // namespace
 
-void writeModifyForm(const Request& request, const CollectedEntry& entry)
+void writeModifyForm(const Page& request, const CollectedEntry& entry)
 {
     if (request.wmlPage()) {
         writeModifyCard(request, entry);
@@ -227,11 +227,11 @@ void writeModifyForm(const Request& request, const CollectedEntry& entry)
     }
 }
 
-void showModifyForm(Request& request, const cgicc::FormEntry& createupdateform)
+void showModifyForm(Page& request, const cgicc::FormEntry& createupdateform)
 {
     writePageHeader(request, "Modify database entry", "modify");
     request.out << cgicc::h1() << request.settings.getOrgName() << ": Modify database entry" << cgicc::h1() << endl;
-    listEntries(request, request.settings.getLdapServer(), RenderMode::ModifyForm,
+    listEntries(request, RenderMode::ModifyForm,
                 keyFilter(createupdateform.getValue()));
     writePageFooter(request);
 }

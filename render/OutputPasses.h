@@ -1,11 +1,15 @@
 // The output pass of each render mode, given the entry's collected values.
 #pragma once
 
-#include "render/EntryValues.h"
+#include "search/EntryValues.h"
 
-class Request;
+class Page;
 
-void writeResultRow(const Request& request, const CollectedEntry& entry);
-void writeVcard(const Request& request, const CollectedEntry& entry);
-void writeModifyForm(const Request& request, const CollectedEntry& entry);
-void writeInformationBlock(const Request& request, const CollectedEntry& entry);
+void writeResultRow(const Page& request, const CollectedEntry& entry);
+void writeVcard(const Page& request, const CollectedEntry& entry);
+void writeModifyForm(const Page& request, const CollectedEntry& entry);
+void writeInformationBlock(const Page& request, const CollectedEntry& entry);
+
+// The entry's name heading (positions 1 to N), escaped for markup. The
+// result row shows position 1 alone when N is 0; the other pages show none.
+std::string nameHeading(const Page& request, const CollectedEntry& entry, RenderMode mode);

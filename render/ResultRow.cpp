@@ -6,7 +6,7 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Request.h"
+#include "render/Page.h"
 #include "text/Markup.h"
 #include "render/AttributeLinks.h"
 #include "render/OutputPasses.h"
@@ -17,7 +17,7 @@ namespace {
 
 // The table's tags are written as text: a row is many of them, and each
 // cgicc element would be built, rendered and freed for a few bytes.
-void openCell(const Request& request, PageStyle page)
+void openCell(const Page& request, PageStyle page)
 {
     switch (page) {
     case PageStyle::HtmlExtra: request.out << "<td>"; break;
@@ -28,7 +28,7 @@ void openCell(const Request& request, PageStyle page)
     }
 }
 
-void closeCell(const Request& request, PageStyle page)
+void closeCell(const Page& request, PageStyle page)
 {
     if (page == PageStyle::HtmlExtra) {
         request.out << "</td>";
@@ -38,7 +38,7 @@ void closeCell(const Request& request, PageStyle page)
 }
 
 // The first field cell follows the name heading.
-int firstCellPosition(const Request& request)
+int firstCellPosition(const Page& request)
 {
     const int names = request.settings.getInfoDisplayNumberOfConcatenationAttributes();
     if (names > 0) {
@@ -47,7 +47,7 @@ int firstCellPosition(const Request& request)
     return names == 0 ? 2 : 1;
 }
 
-void writeFieldCells(const Request& request, const CollectedEntry& entry, PageStyle page)
+void writeFieldCells(const Page& request, const CollectedEntry& entry, PageStyle page)
 {
     for (int j = firstCellPosition(request); j < request.settings.getFieldCount(); ++j) {
         if (!request.settings.field(j).inResultList) {
@@ -75,21 +75,21 @@ struct ProgramLinks {
     std::string script; // the request's script address, escaped for the attribute
     std::string domain; // "&quorlexdomain=" and the domain name
 
-    ProgramLinks(const Request& request, PageStyle page)
+    ProgramLinks(const Page& request, PageStyle page)
         : page(page), script(markup::attr(request.scriptAddress())),
           domain((page == PageStyle::WmlMinimal ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::url(request.domain))
     {
     }
 
     // The link's opening tag; codedValue is the value through markup::url.
-    void writeOpening(const Request& request, const char* key, const std::string& codedValue) const
+    void writeOpening(const Page& request, const char* key, const std::string& codedValue) const
     {
         request.out << "<a href=\"" << script << key << '=' << codedValue << domain << "\">";
     }
 };
 
 // Display and VCard: a cell of its own on every page type.
-void writeEntryLink(const Request& request, const ProgramLinks& links, const char* key,
+void writeEntryLink(const Page& request, const ProgramLinks& links, const char* key,
                     const std::string& codedValue, const char* text)
 {
     openCell(request, links.page);
@@ -99,7 +99,7 @@ void writeEntryLink(const Request& request, const ProgramLinks& links, const cha
 }
 
 // Modify and Delete, which WML decks never offer.
-void writeChangeLink(const Request& request, const ProgramLinks& links, const char* key,
+void writeChangeLink(const Page& request, const ProgramLinks& links, const char* key,
                      const std::string& codedValue, const char* text)
 {
     const bool extra = links.page == PageStyle::HtmlExtra;
@@ -124,7 +124,7 @@ std::string ampersandsAsReferences(const std::string& url)
     return out;
 }
 
-void writeMapCell(const Request& request, const CollectedEntry& entry, PageStyle page)
+void writeMapCell(const Page& request, const CollectedEntry& entry, PageStyle page)
 {
     if (page == PageStyle::HtmlExtra) {
         request.out << "<td>";
@@ -144,7 +144,7 @@ void writeMapCell(const Request& request, const CollectedEntry& entry, PageStyle
     }
 }
 
-void writeActionLinks(const Request& request, const CollectedEntry& entry, PageStyle page)
+void writeActionLinks(const Page& request, const CollectedEntry& entry, PageStyle page)
 {
     const ProgramLinks links(request, page);
     const std::string key = markup::url(entry.key().value); // in three of the links
@@ -166,7 +166,7 @@ void writeActionLinks(const Request& request, const CollectedEntry& entry, PageS
     }
 }
 
-void writeNameCell(const Request& request, const CollectedEntry& entry, PageStyle page)
+void writeNameCell(const Page& request, const CollectedEntry& entry, PageStyle page)
 {
     if (page == PageStyle::HtmlExtra) {
         request.out << "<tr><td>";
@@ -184,7 +184,7 @@ void writeNameCell(const Request& request, const CollectedEntry& entry, PageStyl
     }
 }
 
-void writeRowEnd(const Request& request, PageStyle page)
+void writeRowEnd(const Page& request, PageStyle page)
 {
     if (page == PageStyle::HtmlExtra) {
         request.out << "</tr>" << endl;
@@ -195,7 +195,7 @@ void writeRowEnd(const Request& request, PageStyle page)
 
 } // namespace
 
-void writeResultRow(const Request& request, const CollectedEntry& entry)
+void writeResultRow(const Page& request, const CollectedEntry& entry)
 {
     const PageStyle page = request.style;
     writeNameCell(request, entry, page);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cgi/Request.h"
-#include "search/Listing.h"
-#include "cgi/Handlers.h"
+#include "render/Page.h"
+#include "render/ResultListing.h"
+#include "render/Actions.h"
 #include "render/OutputPasses.h"
 #include "directory/LdapEscape.h"
 
@@ -44,7 +44,7 @@ struct CardLine {
 };
 
 // True when the next field that is part of the card continues this one.
-bool continuedAfter(const Request& request, int position)
+bool continuedAfter(const Page& request, int position)
 {
     for (int j = position + 1; j < request.settings.getFieldCount(); ++j) {
         const std::string& property = request.settings.field(j).vcardProperty;
@@ -64,7 +64,7 @@ std::string firstValue(const FieldValue& field)
 // org line when no property precedes them), an empty one keeping its place.
 // A property that "+" fields continue, and an address, takes the field's
 // first value; any other property gets a line for each value.
-std::vector<CardLine> cardLines(const Request& request, const CollectedEntry& entry)
+std::vector<CardLine> cardLines(const Page& request, const CollectedEntry& entry)
 {
     std::vector<CardLine> lines{{"org", {request.settings.getVcardOrgName()}}};
     std::size_t continued = 0;
@@ -150,7 +150,7 @@ std::string quotedPrintable(const std::string& text)
     return out;
 }
 
-void writeLine(const Request& request, const CardLine& line, bool version21)
+void writeLine(const Page& request, const CardLine& line, bool version21)
 {
     // 2.1 has no escape for a line break: such a value travels quoted-printable.
     const bool quoted = version21 && holdsLineBreak(line);
@@ -164,7 +164,7 @@ void writeLine(const Request& request, const CardLine& line, bool version21)
 
 } // namespace
 
-void writeVcard(const Request& request, const CollectedEntry& entry)
+void writeVcard(const Page& request, const CollectedEntry& entry)
 {
     const std::string& version = request.settings.getVcardVersion();
     const bool version21 = version == "2.1";
@@ -219,16 +219,29 @@ std::string encodedFileName(const std::string& key)
     return out;
 }
 
-} // namespace
-
-void sendVcard(Request& request, const cgicc::FormEntry& vcard)
+void writeVcardHeaders(const Page& request, const std::string& key, const std::string& extraHeaders = std::string())
 {
-    const std::string& key = vcard.getValue();
     request.out << "Content-type: text/x-vcard; charset=" << request.settings.getVcardCharset()
                 << "; filename=\"vcard.vcf\"" << endl;
     request.out << "Content-Transfer-Encoding: 7bit" << endl;
     request.out << "Content-Disposition: attachment; filename=\"" << plainFileName(key) << ".vcf\"; filename*=UTF-8''"
          << encodedFileName(key) << ".vcf" << endl;
-    request.out << endl;
-    listEntries(request, request.settings.getLdapServer(), RenderMode::Vcard, keyFilter(vcard.getValue()));
+    request.out << extraHeaders << endl;
+}
+
+} // namespace
+
+void sendVcard(Page& request, const cgicc::FormEntry& vcard)
+{
+    writeVcardHeaders(request, vcard.getValue());
+    listEntries(request, RenderMode::Vcard, keyFilter(vcard.getValue()));
+}
+
+void sendVcardFile(Page& request, const std::string& key, const std::vector<CollectedEntry>& entries,
+                   const std::string& extraHeaders)
+{
+    writeVcardHeaders(request, key, extraHeaders);
+    for (const CollectedEntry& entry : entries) {
+        renderEntry(request, RenderMode::Vcard, entry);
+    }
 }

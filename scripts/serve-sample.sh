@@ -28,7 +28,7 @@ set -u
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sample="$root/sample"
-directory_scripts="$root/tests/directory"
+directory_scripts="$root/tests/fixture"
 lighttpd="${LIGHTTPD:-/usr/sbin/lighttpd}"
 host=127.0.0.1
 start_timeout_tenths=100
@@ -164,10 +164,10 @@ start_lighttpd() {
     for ((attempt = 0; attempt < port_attempts; attempt++)); do
         if [ -n "$first" ]; then
             port=$((first + attempt))
+            port_in_use "$port" && continue
         else
-            port=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
+            port="$(bash "$root/scripts/free-port.sh")" || break
         fi
-        port_in_use "$port" && continue
         rm -f "$state/lighttpd-error.log"
         try_http_port "$port"
         result=$?

@@ -1,27 +1,13 @@
-// The result listing: one directory search, sorted, each message handed to
-// the entry renderer; on full HTML result pages the table around the rows.
+#include "search/Listing.h"
 
 #include <strings.h>
 
-#include <iostream>
-#include <string>
-#include <vector>
+#include <algorithm>
 
-#include <cgicc/HTMLClasses.h>
-
-#include "search/Listing.h"
-
-#include "cgi/Request.h"
-#include "render/EntryRenderer.h"
-#include "render/EntryValues.h"
-#include "text/Markup.h"
-#include "directory/DirectorySession.h"
-
-using std::endl;
+#include "config/DomainSettings.h"
+#include "search/Collation.h"
 
 namespace {
-
-const char* const kVcardInformationPage = "https://www.rfc-editor.org/rfc/rfc6350";
 
 int compareIgnoringCase(const char* left, const char* right) { return strcasecmp(left, right); }
 
@@ -59,139 +45,8 @@ void addName(std::vector<std::string>& names, const std::string& name)
     names.push_back(name);
 }
 
-const char* searchBindDn(const Request& request)
-{
-    return request.settings.getReadPassword() ? request.settings.getReadBindDn().c_str() : nullptr;
-}
-
-const char* searchBindPassword(const Request& request)
-{
-    return request.settings.getReadPassword() ? request.settings.getReadBindPw().c_str() : nullptr;
-}
-
-// A notice before the entries. A WML deck is XML, so there the notice is a
-// paragraph of its own instead of opening one that nothing closes.
-void writeNotice(const Request& request, const char* text)
-{
-    if (request.wmlPage()) {
-        request.out << "<p>" << text << "</p>" << endl;
-        return;
-    }
-    request.out << text << endl << cgicc::p() << endl;
-}
-
-// Writes the notices of results that still carry entries; false for a
-// failed search, after its report.
-bool reportSearchResult(const Request& request, LDAP* session, int result)
-{
-    if (result == LDAP_SUCCESS) {
-        return true;
-    }
-    if (result == LDAP_SIZELIMIT_EXCEEDED) {
-        writeNotice(request,
-                    "ERROR: An LDAP size limit was exceeded. All entries may not be displayed. Please try a more "
-                    "specific search.");
-        return true;
-    }
-    if (result == LDAP_PARTIAL_RESULTS) {
-        writeNotice(request, "ERROR: Partial results only returned from LDAP server.");
-        return true;
-    }
-    if (request.extraPage()) {
-        request.out << "There has been a LDAP search error" << cgicc::p() << endl;
-        request.out << ldap_err2string(result) << endl;
-        ldap_perror(session, "ldap_search");
-        request.out << cgicc::p() << endl;
-    } else if (request.minimalPage()) {
-        request.out << "Search error" << endl;
-    }
-    return false;
-}
-
-void reportSortFailure(const Request& request, LDAP* session, int result)
-{
-    if (request.extraPage()) {
-        request.out << "There has been a LDAP sort error" << cgicc::p() << endl;
-        request.out << ldap_err2string(result) << endl;
-        ldap_perror(session, "ldap_sort_entries");
-    } else if (request.minimalPage()) {
-        request.out << "Sort error" << endl;
-    }
-}
-
-void writeHeadingRow(const Request& request)
-{
-    const int names = request.settings.getInfoDisplayNumberOfConcatenationAttributes();
-    request.out << "<dl><dd>" << endl;
-    request.out << cgicc::table().set("border", "3").set("cellspacing", "2").set("cellpadding", "2") << endl;
-    request.out << cgicc::tr().set("bgcolor", "silver");
-    int first = 1;
-    if (names > 1) {
-        request.out << cgicc::td("<br>");
-        first = names + 1;
-    }
-    for (int j = first; j < request.settings.getFieldCount(); ++j) {
-        if (request.settings.field(j).inResultList) {
-            request.out << cgicc::td(request.settings.field(j).label);
-        }
-    }
-    if (request.settings.getDisplayFullInfoLink()) {
-        request.out << cgicc::td("More Info");
-    }
-    if (request.settings.getUpdateModify()) {
-        request.out << cgicc::td("Modify");
-    }
-    if (request.settings.getDeleteEntry()) {
-        request.out << cgicc::td("Delete");
-    }
-    if (request.settings.getDisplayMapURL()) {
-        const MapSettings& map = request.settings.map();
-        request.out << cgicc::td() << "<a href=\"" << (map.httpPrefix ? "http://" : "") << map.provider << "\">"
-             << map.linkText << "</a>" << cgicc::td();
-    }
-    if (request.settings.getDisplayVcard()) {
-        request.out << cgicc::td() << "<a href=\"" << kVcardInformationPage << "\">VCard</a>" << cgicc::td();
-    }
-    request.out << cgicc::tr() << endl;
-}
-
-void writeTail(const Request& request, int matches, const std::string& filter)
-{
-    request.out << cgicc::table() << endl;
-    request.out << "</dl>" << endl;
-    request.out << cgicc::p() << cgicc::hr() << cgicc::p() << "Number of matches:" << matches << cgicc::br() << endl;
-    request.out << " <small>Search filter: " << markup::text(filter, request.dialect()) << "</small>" << cgicc::p() << cgicc::hr()
-         << cgicc::p() << endl;
-}
-
-} // namespace
-
-std::vector<std::string> attributesRead(const Request& request, RenderMode mode)
-{
-    std::vector<std::string> names;
-    if (mode != RenderMode::ResultRow || !request.settings.getIgnoreType().empty()) {
-        return names;
-    }
-    for (int j = 0; j < request.settings.getFieldCount(); ++j) {
-        const FieldDefinition& field = request.settings.field(j);
-        if (collectsField(field, mode)) {
-            if (isOperational(field.attribute)) {
-                return {};
-            }
-            addName(names, field.attribute);
-        }
-    }
-    if (request.settings.getDisplayMapURL()) {
-        const MapSettings& map = request.settings.map();
-        for (const std::string* part : {&map.countryAttribute, &map.postalCodeAttribute, &map.stateAttribute,
-                                        &map.cityAttribute, &map.streetAttribute}) {
-            addName(names, *part);
-        }
-    }
-    addName(names, request.settings.getSortResultsBy());
-    return names;
-}
-
+// The attribute list of a search request for the names; empty (ask for
+// every attribute: pass null) for none. Points into names.
 std::vector<char*> requestList(std::vector<std::string>& names)
 {
     std::vector<char*> list;
@@ -204,42 +59,145 @@ std::vector<char*> requestList(std::vector<std::string>& names)
     return list;
 }
 
-int listEntries(const Request& request, const std::string& server, RenderMode mode, const std::string& filter)
+// The first value of the sort attribute, as the classic sort takes it.
+std::string sortValue(LDAP* session, LDAPMessage* message, const std::string& attribute)
 {
-    DirectorySession session(request, SessionAction::Search, server);
-    if (!session.open(searchBindDn(request), searchBindPassword(request))) {
-        return -1;
+    ValueArray values(ldap_get_values_len(session, message, attribute.c_str()));
+    if (!values || values.get()[0] == nullptr || values.get()[0]->bv_val == nullptr) {
+        return std::string();
     }
-    std::vector<std::string> attributes = attributesRead(request, mode);
-    std::vector<char*> attributeList = requestList(attributes);
-    LDAPMessage* raw = nullptr;
-    const int result = ldap_search_s(session.handle(), request.settings.getSearchBase().c_str(), LDAP_SCOPE_SUBTREE,
-                                     filter.c_str(), attributeList.empty() ? nullptr : attributeList.data(), 0, &raw);
-    SearchResponse response(raw);
-    if (!reportSearchResult(request, session.handle(), result)) {
-        return -1;
+    return std::string(values.get()[0]->bv_val, values.get()[0]->bv_len);
+}
+
+} // namespace
+
+std::vector<std::string> attributesRead(const DomainSettings& settings, RenderMode mode)
+{
+    std::vector<std::string> names;
+    if (mode != RenderMode::ResultRow || !settings.getIgnoreType().empty()) {
+        return names;
     }
-    raw = response.release();
-    const int sorted = ldap_sort_entries(session.handle(), &raw, request.settings.getSortResultsBy().c_str(),
-                                         compareIgnoringCase);
-    response.reset(raw);
-    if (sorted != LDAP_SUCCESS) {
-        reportSortFailure(request, session.handle(), sorted);
-        return -1;
-    }
-    const bool table = mode == RenderMode::ResultRow && request.extraPage();
-    if (table) {
-        writeHeadingRow(request);
-    }
-    int matches = 0;
-    for (LDAPMessage* message = ldap_first_message(session.handle(), response.get()); message != nullptr;
-         message = ldap_next_message(session.handle(), message)) {
-        if (renderEntry(request, mode, session.handle(), message) == 0) {
-            ++matches;
+    for (int j = 0; j < settings.getFieldCount(); ++j) {
+        const FieldDefinition& field = settings.field(j);
+        if (collectsField(field, mode)) {
+            if (isOperational(field.attribute)) {
+                return {};
+            }
+            addName(names, field.attribute);
         }
     }
-    if (table) {
-        writeTail(request, matches - 1, filter);
+    if (settings.getDisplayMapURL()) {
+        const MapSettings& map = settings.map();
+        for (const std::string* part : {&map.countryAttribute, &map.postalCodeAttribute, &map.stateAttribute,
+                                        &map.cityAttribute, &map.streetAttribute}) {
+            addName(names, *part);
+        }
     }
-    return 0;
+    addName(names, settings.getSortResultsBy());
+    return names;
+}
+
+DirectorySearch::DirectorySearch(const DomainSettings& settings, RenderMode mode)
+    : settings(settings), mode(mode), session(settings, SessionAction::Search, settings.getLdapServer())
+{
+}
+
+std::optional<SessionFailure> DirectorySearch::open()
+{
+    const bool named = settings.getReadPassword();
+    return session.open(named ? settings.getReadBindDn().c_str() : nullptr,
+                        named ? settings.getReadBindPw().c_str() : nullptr);
+}
+
+int DirectorySearch::run(const std::string& filter)
+{
+    std::vector<std::string> attributes = attributesRead(settings, mode);
+    std::vector<char*> attributeList = requestList(attributes);
+    LDAPMessage* raw = nullptr;
+    const int result = ldap_search_s(handle(), settings.getSearchBase().c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(),
+                                     attributeList.empty() ? nullptr : attributeList.data(), 0, &raw);
+    response.reset(raw);
+    return result;
+}
+
+int DirectorySearch::sort(Ordering ordering)
+{
+    order.clear();
+    if (ordering == Ordering::Classic) {
+        LDAPMessage* raw = response.release();
+        const int sorted = ldap_sort_entries(handle(), &raw, settings.getSortResultsBy().c_str(), compareIgnoringCase);
+        response.reset(raw);
+        if (sorted != LDAP_SUCCESS) {
+            return sorted;
+        }
+        for (LDAPMessage* message = ldap_first_message(handle(), response.get()); message != nullptr;
+             message = ldap_next_message(handle(), message)) {
+            order.push_back(message);
+        }
+        return LDAP_SUCCESS;
+    }
+    const Collation collation(settings.getHtmlLang());
+    std::vector<std::pair<std::string, LDAPMessage*>> keyed;
+    for (LDAPMessage* message = ldap_first_message(handle(), response.get()); message != nullptr;
+         message = ldap_next_message(handle(), message)) {
+        keyed.emplace_back(collation.sortKey(sortValue(handle(), message, settings.getSortResultsBy())), message);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    for (const auto& [key, message] : keyed) {
+        order.push_back(message);
+    }
+    return LDAP_SUCCESS;
+}
+
+void DirectorySearch::visit(const std::function<void(CollectedEntry&)>& each) const
+{
+    for (LDAPMessage* message : order) {
+        CollectedEntry entry = collectEntry(settings, handle(), message, mode);
+        each(entry);
+    }
+}
+
+bool isUnreachable(int ldapResult)
+{
+    return ldapResult == LDAP_SERVER_DOWN || ldapResult == LDAP_CONNECT_ERROR || ldapResult == LDAP_TIMEOUT ||
+           ldapResult == LDAP_UNAVAILABLE || ldapResult == LDAP_BUSY;
+}
+
+Listing collectListing(const DomainSettings& settings, const std::string& filter, RenderMode mode, Ordering ordering,
+                       const std::function<void(const CollectedEntry&)>& each)
+{
+    Listing listing;
+    DirectorySearch search(settings, mode);
+    if (const std::optional<SessionFailure> failed = search.open()) {
+        const bool bind = failed->stage == SessionFailure::Stage::Bind;
+        listing.outcome = !bind || isUnreachable(failed->result) ? Outcome::Unreachable : Outcome::BindRefused;
+        listing.ldapResult = bind ? failed->result : 0;
+        listing.diagnostic = failed->diagnostic;
+        return listing;
+    }
+    const int result = search.run(filter);
+    listing.ldapResult = result;
+    listing.sizeLimited = result == LDAP_SIZELIMIT_EXCEEDED;
+    listing.partial = result == LDAP_PARTIAL_RESULTS;
+    if (result != LDAP_SUCCESS && !listing.sizeLimited && !listing.partial) {
+        listing.diagnostic = search.directory().diagnostic("ldap_search");
+        listing.outcome = isUnreachable(result) ? Outcome::Unreachable : Outcome::SearchFailed;
+        return listing;
+    }
+    search.sort(ordering);
+    search.visit([&](CollectedEntry& entry) {
+        if (each) {
+            each(entry);
+        }
+        if (entry.dropped || entry.key().value.empty()) {
+            return;
+        }
+        ListedEntry listed{std::move(entry), std::nullopt};
+        if (settings.getDisplayMapURL()) {
+            listed.mapUrl = listed.entry.address.mapUrl(settings.map());
+        }
+        listing.entries.push_back(std::move(listed));
+    });
+    return listing;
 }

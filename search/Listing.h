@@ -1,25 +1,87 @@
-// The result listing: one directory search whose entries are rendered in
-// the caller's mode, sorted; on full HTML result pages with the table
-// around the rows.
+// The one directory search behind every page that reads entries (result
+// list, information page, modify form, vCard) on every page type: below
+// SearchBase with the read identity, asking for what the mode reads, in
+// the order the caller names. Each message of the answer is collected and
+// handed on in turn, so that a long list is never held twice; nothing is
+// written to the page here.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "render/RenderMode.h"
+#include "directory/DirectorySession.h"
+#include "search/EntryValues.h"
+#include "search/RenderMode.h"
 
-class Request;
+class DomainSettings;
+
+// The order of the entries: by the SortResultsBy attribute, either
+// ignoring letter case byte by byte (the classic page types) or in the
+// collation of HtmlLang (Html5); ties keep the directory's order.
+enum class Ordering { Classic, Collation };
+
+class DirectorySearch {
+public:
+    DirectorySearch(const DomainSettings& settings, RenderMode mode);
+
+    // Connects and binds with the read identity (or anonymously).
+    std::optional<SessionFailure> open();
+    // Searches with the filter; the library's result code.
+    int run(const std::string& filter);
+    // Orders the answer; LDAP_SUCCESS or the result code of the sort.
+    int sort(Ordering ordering);
+    // Collects each message of the answer in order, the closing message
+    // and dropped entries included, and hands it to each.
+    void visit(const std::function<void(CollectedEntry&)>& each) const;
+
+    LDAP* handle() const { return session.handle(); }
+    const DirectorySession& directory() const { return session; }
+
+private:
+    const DomainSettings& settings;
+    RenderMode mode;
+    DirectorySession session;
+    SearchResponse response;
+    std::vector<LDAPMessage*> order;
+};
+
+struct ListedEntry {
+    CollectedEntry entry;
+    std::optional<std::string> mapUrl; // the entry's map link, when DisplayMapURL gives one
+};
+
+// How a search went.
+enum class Outcome {
+    Found,        // the search ran (it may have found nothing)
+    Unreachable,  // no connection, or the server did not answer in time
+    BindRefused,  // the read identity was refused
+    SearchFailed, // the directory refused the search
+};
+
+struct Listing {
+    Outcome outcome = Outcome::Found;
+    int ldapResult = 0;       // the library's code for the failure
+    bool sizeLimited = false; // the directory's size limit cut the answer
+    bool partial = false;     // the directory returned partial results only
+    std::vector<ListedEntry> entries; // without dropped entries and the closing message
+    // The failed session or search, as the error log shows it.
+    std::string diagnostic;
+};
+
+// The whole answer of one search, collected. Every collected message, the
+// closing one and dropped entries included, also goes to each when given.
+Listing collectListing(const DomainSettings& settings, const std::string& filter, RenderMode mode, Ordering ordering,
+                       const std::function<void(const CollectedEntry&)>& each = nullptr);
+
+// True for library codes that mean the server was not reached or did not
+// answer in time.
+bool isUnreachable(int ldapResult);
 
 // The attributes a result list reads from its entries: those of the fields
 // its rows collect, the address parts of the map link and the sort
 // attribute. Empty, which asks for every attribute, where more may count:
 // while IgnoreType is set (any attribute may hold that value), for the
 // pages of one entry, and while a field names an operational attribute.
-std::vector<std::string> attributesRead(const Request& request, RenderMode mode);
-
-// The attribute list of a search request for the names; empty (ask for
-// every attribute: pass null) for none. Points into names.
-std::vector<char*> requestList(std::vector<std::string>& names);
-
-// Returns 0, or -1 after the page's report when the search failed.
-int listEntries(const Request& request, const std::string& server, RenderMode mode, const std::string& filter);
+std::vector<std::string> attributesRead(const DomainSettings& settings, RenderMode mode);

@@ -12,7 +12,7 @@
 #include "config/Records.h"
 #include "directory/Ldap.h"
 
-class Request;
+class Page;
 class ModificationList;
 class TriggerDataFile;
 
@@ -32,19 +32,19 @@ struct SubmittedField {
 
 // The bind identity and password of the update; nothing when the request
 // lacks a value that the domain asks for.
-std::optional<std::string> bindDn(const Request& request);
-std::optional<std::string> bindPassword(const Request& request);
+std::optional<std::string> bindDn(const Page& request);
+std::optional<std::string> bindPassword(const Page& request);
 
 // The heading line of the trigger data; false when no file is named.
-bool startTriggerData(const Request& request, TriggerDataFile& file);
+bool startTriggerData(const Page& request, TriggerDataFile& file);
 
 // Locks the trigger data file and writes it out (written: all of it); only
 // after the update's last directory operation. False when the file cannot
 // be opened or stays locked.
-bool lockTriggerData(const Request& request, TriggerDataFile& file, bool& written);
+bool lockTriggerData(const Page& request, TriggerDataFile& file, bool& written);
 
 // The modifiable fields that the request names, in field order.
-std::vector<SubmittedField> submittedFields(const Request& request);
+std::vector<SubmittedField> submittedFields(const Page& request);
 
 // A replace modification for every changed field.
 void buildReplacements(const std::vector<SubmittedField>& fields, ModificationList& list);
@@ -53,11 +53,11 @@ void buildReplacements(const std::vector<SubmittedField>& fields, ModificationLi
 bool nothingChanged(const std::vector<SubmittedField>& fields);
 
 // Reads the changed entry again by its DN into the trigger data file.
-bool writeDataLines(const Request& request, LDAP* session, const std::string& entryDn, TriggerDataFile& file);
+bool writeDataLines(const Page& request, LDAP* session, const std::string& entryDn, TriggerDataFile& file);
 
 // Runs the trigger script and waits for its end; false when it could not
 // be started.
-bool runTriggerScript(const Request& request, bool dataWritten);
+bool runTriggerScript(const Page& request, bool dataWritten);
 
 } // namespace entry_update
 
@@ -67,13 +67,13 @@ namespace entry_addition {
 bool isAdded(const AddAttribute& record);
 
 // Gives the form's values to the AddAttribute records.
-void fillAddValues(Request& request);
+void fillAddValues(Page& request);
 
 // The new entry's cn and DN by the domain's rules.
-std::string composeCn(const Request& request);
-std::string composeDn(const Request& request, const std::string& cn);
+std::string composeCn(const Page& request);
+std::string composeDn(const Page& request, const std::string& cn);
 
 // The composed cn, the object classes and every filled AddAttribute record.
-void buildAdditions(const Request& request, const std::string& cn, ModificationList& list);
+void buildAdditions(const Page& request, const std::string& cn, ModificationList& list);
 
 } // namespace entry_addition

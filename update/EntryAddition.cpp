@@ -7,11 +7,12 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Request.h"
-#include "cgi/PageFrame.h"
-#include "cgi/Handlers.h"
+#include "render/Page.h"
+#include "render/PageFrame.h"
+#include "update/Actions.h"
 #include "text/Markup.h"
 #include "directory/DirectorySession.h"
+#include "render/SessionReport.h"
 #include "directory/LdapEscape.h"
 #include "update/ChangeSteps.h"
 #include "update/ModificationList.h"
@@ -25,7 +26,7 @@ bool isAdded(const AddAttribute& record) { return !record.attribute.empty() && !
 
 // Gives every non-empty form value, in request order, to the first record
 // whose form key is exactly its name; a later value replaces an earlier one.
-void fillAddValues(Request& request)
+void fillAddValues(Page& request)
 {
     for (const cgicc::FormEntry& entry : request.formEntries()) {
         if (!entry.isEmpty()) {
@@ -35,7 +36,7 @@ void fillAddValues(Request& request)
 }
 
 // False, after the page's message, when a mandatory value is missing.
-bool mandatoryValuesPresent(const Request& request)
+bool mandatoryValuesPresent(const Page& request)
 {
     const int missing = request.settings.firstMissingMandatory();
     if (missing < 0) {
@@ -51,7 +52,7 @@ bool mandatoryValuesPresent(const Request& request)
     return false;
 }
 
-bool takesPeriod(const Request& request, const std::string& name, const std::string& value)
+bool takesPeriod(const Page& request, const std::string& name, const std::string& value)
 {
     return request.settings.getAddRuleMIperiod() && (name == "initials" || name == "middleInitial") &&
            value.size() == 1;
@@ -59,7 +60,7 @@ bool takesPeriod(const Request& request, const std::string& name, const std::str
 
 // The DefineAddCn values in order, separated by blanks; empty components
 // keep their blanks.
-std::string composeCn(const Request& request)
+std::string composeCn(const Page& request)
 {
     std::string cn;
     for (int i = 0; i < request.settings.getDefineAddCnCount(); ++i) {
@@ -77,7 +78,7 @@ std::string composeCn(const Request& request)
 }
 
 // The DefineAddDn pairs, each value escaped for the DN, below SearchBase.
-std::string composeDn(const Request& request, const std::string& cn)
+std::string composeDn(const Page& request, const std::string& cn)
 {
     std::string dn;
     for (int i = 0; i < request.settings.getDefineAddDnCount(); ++i) {
@@ -96,7 +97,7 @@ std::string composeDn(const Request& request, const std::string& cn)
 }
 
 // The composed cn, the object classes and every filled AddAttribute record.
-void buildAdditions(const Request& request, const std::string& cn, ModificationList& list)
+void buildAdditions(const Page& request, const std::string& cn, ModificationList& list)
 {
     if (request.settings.hasDefineAddCn() && !cn.empty()) {
         list.append(LDAP_MOD_ADD, "cn", {cn});
@@ -114,7 +115,7 @@ void buildAdditions(const Request& request, const std::string& cn, ModificationL
     }
 }
 
-void writeAdditionTable(const Request& request)
+void writeAdditionTable(const Page& request)
 {
     if (request.extraPage()) {
         request.out << cgicc::p() << "<dl><dd>"
@@ -139,7 +140,7 @@ void writeAdditionTable(const Request& request)
     }
 }
 
-void reportAddition(const Request& request, LDAP* session, int result, const std::string& dn)
+void reportAddition(const Page& request, LDAP* session, int result, const std::string& dn)
 {
     if (result == LDAP_SUCCESS) {
         request.out << cgicc::h2("Entry addition complete") << endl;
@@ -156,7 +157,7 @@ void reportAddition(const Request& request, LDAP* session, int result, const std
 
 // Everything between the heading and the footer; returns when the action
 // ends. The session closes when it goes out of scope.
-void addToDirectory(Request& request)
+void addToDirectory(Page& request)
 {
     const cgicc::FormEntry* password = request.givenKey("addpassword");
     if (password == nullptr) {
@@ -166,8 +167,10 @@ void addToDirectory(Request& request)
         }
         return;
     }
-    DirectorySession session(request, SessionAction::Addition, request.settings.getLdapServer());
-    if (!session.open(request.settings.getBindDnC(), password->getValue().c_str())) {
+    DirectorySession session(request.settings, SessionAction::Addition, request.settings.getLdapServer());
+    if (const std::optional<SessionFailure> failed =
+            session.open(request.settings.getBindDnC(), password->getValue().c_str())) {
+        writeSessionFailure(request, SessionAction::Addition, *failed);
         return;
     }
     fillAddValues(request);
@@ -192,7 +195,7 @@ void addToDirectory(Request& request)
 
 } // namespace entry_addition
 
-void addEntry(Request& request, const cgicc::FormEntry&)
+void addEntry(Page& request, const cgicc::FormEntry&)
 {
     writePageHeader(request, "Database Entry Addition.", "addition");
     request.out << cgicc::h1() << request.settings.getOrgName() << ": Database Entry Addition" << cgicc::h1() << endl;

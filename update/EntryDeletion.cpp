@@ -5,11 +5,12 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Request.h"
-#include "cgi/PageFrame.h"
-#include "cgi/Handlers.h"
+#include "render/Page.h"
+#include "render/PageFrame.h"
+#include "update/Actions.h"
 #include "text/Markup.h"
 #include "directory/DirectorySession.h"
+#include "render/SessionReport.h"
 #include "directory/LdapEscape.h"
 #include "directory/RequestDn.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 // The form carries the DN on exactly as it arrived. The form library has
 // decoded it once already; decoding it again would name another entry.
-void writeConfirmationForm(const Request& request, const std::string& dn)
+void writeConfirmationForm(const Page& request, const std::string& dn)
 {
     request.out << "<form method=\"post\" action=\"/" << request.settings.getCgiBinPath() << "quorlex.cgi\">" << endl;
     request.out << "<input type=\"hidden\" name=\"quorlexdomain\" value=\"" << markup::attr(request.domain) << "\">";
@@ -31,7 +32,7 @@ void writeConfirmationForm(const Request& request, const std::string& dn)
 
 // The same form as a WML card: the password as a card variable, the keys
 // and values of the HTML form as postfields.
-void writeConfirmationCard(const Request& request, const std::string& dn)
+void writeConfirmationCard(const Page& request, const std::string& dn)
 {
     const markup::Dialect deck = markup::Dialect::Wml;
     request.out << "<p>Entry to delete: " << markup::text(dn, deck) << "<br/>" << endl;
@@ -44,7 +45,7 @@ void writeConfirmationCard(const Request& request, const std::string& dn)
     request.out << "</go>" << endl << "</do>" << endl << "</p>" << endl;
 }
 
-void reportDeletion(const Request& request, LDAP* session, int result, const std::string& dn)
+void reportDeletion(const Page& request, LDAP* session, int result, const std::string& dn)
 {
     if (result == LDAP_SUCCESS) {
         if (request.extraPage()) {
@@ -65,13 +66,14 @@ void reportDeletion(const Request& request, LDAP* session, int result, const std
 
 // Everything between the heading and the footer; returns when the action
 // ends. The session closes when it goes out of scope.
-void deleteFromDirectory(const Request& request, const std::string& dn)
+void deleteFromDirectory(const Page& request, const std::string& dn)
 {
     if (!request.settings.getDeleteEntry()) {
         return;
     }
-    DirectorySession session(request, SessionAction::Deletion, request.settings.getLdapServer());
-    if (!session.connect()) {
+    DirectorySession session(request.settings, SessionAction::Deletion, request.settings.getLdapServer());
+    if (const std::optional<SessionFailure> failed = session.connect()) {
+        writeSessionFailure(request, SessionAction::Deletion, *failed);
         return;
     }
     const cgicc::FormEntry* password = request.givenKey("deletepassword");
@@ -83,7 +85,9 @@ void deleteFromDirectory(const Request& request, const std::string& dn)
         }
         return;
     }
-    if (session.bind(request.settings.getBindDnC(), password->getValue().c_str()) != LDAP_SUCCESS) {
+    if (const std::optional<SessionFailure> failed =
+            session.bind(request.settings.getBindDnC(), password->getValue().c_str())) {
+        writeSessionFailure(request, SessionAction::Deletion, *failed);
         return;
     }
     int result = LDAP_INVALID_DN_SYNTAX;
@@ -97,7 +101,7 @@ void deleteFromDirectory(const Request& request, const std::string& dn)
 
 } // namespace
 
-void confirmDeletion(Request& request, const cgicc::FormEntry& createdeleteform)
+void confirmDeletion(Page& request, const cgicc::FormEntry& createdeleteform)
 {
     const std::string dn = createdeleteform.getValue();
     writePageHeader(request, "Delete Database Entry.", "delete");
@@ -120,7 +124,7 @@ void confirmDeletion(Request& request, const cgicc::FormEntry& createdeleteform)
     writePageFooter(request);
 }
 
-void deleteEntry(Request& request, const cgicc::FormEntry& delentry)
+void deleteEntry(Page& request, const cgicc::FormEntry& delentry)
 {
     writePageHeader(request, "Database Information.", "delete");
     if (request.extraPage()) {

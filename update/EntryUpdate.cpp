@@ -10,13 +10,14 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Request.h"
-#include "cgi/PageFrame.h"
-#include "cgi/Handlers.h"
+#include "render/Page.h"
+#include "render/PageFrame.h"
+#include "update/Actions.h"
 #include "text/Markup.h"
-#include "render/EntryValues.h"
+#include "search/EntryValues.h"
 #include "render/ModifyFormKeys.h"
 #include "directory/DirectorySession.h"
+#include "render/SessionReport.h"
 #include "directory/RequestDn.h"
 #include "directory/LdapEscape.h"
 #include "update/CommandPipe.h"
@@ -33,7 +34,7 @@ namespace entry_update {
 constexpr std::chrono::seconds kTriggerLockWait{30};
 
 
-void writeHeadings(const Request& request)
+void writeHeadings(const Page& request)
 {
     request.out << cgicc::h1() << request.settings.getOrgName() << ": Database Update" << cgicc::h1() << endl;
     if (const cgicc::FormEntry* cn = request.givenKey("ldapcn")) {
@@ -45,7 +46,7 @@ void writeHeadings(const Request& request)
     }
 }
 
-void reportMissing(const Request& request, const char* heading, const char* text)
+void reportMissing(const Page& request, const char* heading, const char* text)
 {
     if (request.htmlPage()) {
         request.out << cgicc::h3(heading) << endl;
@@ -55,7 +56,7 @@ void reportMissing(const Request& request, const char* heading, const char* text
 
 // The bind identity of the update; empty when the request lacks a value
 // that the domain asks for (the page says which).
-std::optional<std::string> bindDn(const Request& request)
+std::optional<std::string> bindDn(const Page& request)
 {
     if (!request.settings.getUpdateDnInput()) {
         return request.settings.getBindDn();
@@ -68,7 +69,7 @@ std::optional<std::string> bindDn(const Request& request)
     return "cn=" + escapeDnValue(user->getValue()) + "," + request.settings.getSearchBase();
 }
 
-std::optional<std::string> bindPassword(const Request& request)
+std::optional<std::string> bindPassword(const Page& request)
 {
     if (!request.settings.getUpdatePassword()) {
         return request.settings.getBindPw();
@@ -102,7 +103,7 @@ std::string dataCell(const std::string& text)
 
 // Starts the trigger data with its heading line; false, after the page's
 // message, when the domain names no data file. Nothing is locked yet.
-bool startTriggerData(const Request& request, TriggerDataFile& file)
+bool startTriggerData(const Page& request, TriggerDataFile& file)
 {
     if (request.settings.getUpdateModifyTriggerData().empty()) {
         if (request.htmlPage()) {
@@ -123,7 +124,7 @@ bool startTriggerData(const Request& request, TriggerDataFile& file)
 // false, after the page's message, when it cannot be opened or stays
 // locked by another update. Called after the last directory operation of
 // the update, so that a slow server never holds the lock.
-bool lockTriggerData(const Request& request, TriggerDataFile& file, bool& written)
+bool lockTriggerData(const Page& request, TriggerDataFile& file, bool& written)
 {
     const std::string& path = request.settings.getUpdateModifyTriggerData();
     switch (file.open(path, kTriggerLockWait)) {
@@ -147,7 +148,7 @@ bool lockTriggerData(const Request& request, TriggerDataFile& file, bool& writte
 
 // The modifiable fields from position 1 whose attribute occurs as a key,
 // in field order; a repeated key gives its first value.
-std::vector<SubmittedField> submittedFields(const Request& request)
+std::vector<SubmittedField> submittedFields(const Page& request)
 {
     std::vector<SubmittedField> fields;
     for (int j = 1; j < request.settings.getFieldCount(); ++j) {
@@ -166,7 +167,7 @@ std::vector<SubmittedField> submittedFields(const Request& request)
     return fields;
 }
 
-void writeChangeTable(const Request& request, const std::vector<SubmittedField>& fields)
+void writeChangeTable(const Page& request, const std::vector<SubmittedField>& fields)
 {
     if (request.extraPage()) {
         request.out << cgicc::p() << "<dl><dd>"
@@ -215,7 +216,7 @@ bool nothingChanged(const std::vector<SubmittedField>& fields)
     return shownValues;
 }
 
-void reportModification(const Request& request, LDAP* session, int result)
+void reportModification(const Page& request, LDAP* session, int result)
 {
     if (result == LDAP_SUCCESS) {
         if (request.extraPage()) {
@@ -234,7 +235,7 @@ void reportModification(const Request& request, LDAP* session, int result)
     ldap_perror(session, "ldap_modify_s");
 }
 
-void writeDataLine(const Request& request, const CollectedEntry& entry, TriggerDataFile& file)
+void writeDataLine(const Page& request, const CollectedEntry& entry, TriggerDataFile& file)
 {
     if (entry.key().displayable) {
         for (int j = 0; j < request.settings.getFieldCount(); ++j) {
@@ -251,7 +252,7 @@ void writeDataLine(const Request& request, const CollectedEntry& entry, TriggerD
 // chooses what the file holds), and writes one line per message of the
 // response; false, after the page's message, when the directory could not
 // be asked.
-bool writeDataLines(const Request& request, LDAP* session, const std::string& entryDn, TriggerDataFile& file)
+bool writeDataLines(const Page& request, LDAP* session, const std::string& entryDn, TriggerDataFile& file)
 {
     if (!sendableDn(session, entryDn)) {
         file.write("\n"); // what a DN that names no entry gives: the closing line alone
@@ -274,7 +275,7 @@ bool writeDataLines(const Request& request, LDAP* session, const std::string& en
     }
     for (LDAPMessage* message = ldap_first_message(session, response.get()); message != nullptr;
          message = ldap_next_message(session, message)) {
-        writeDataLine(request, collectTriggerData(request, session, message), file);
+        writeDataLine(request, collectTriggerData(request.settings, session, message), file);
     }
     return true;
 }
@@ -282,7 +283,7 @@ bool writeDataLines(const Request& request, LDAP* session, const std::string& en
 // Starts the trigger script through the shell and waits for its end. Its
 // output is read and thrown away, so that a talkative script cannot fill
 // the pipe and wait for ever. False when the pipe could not be made.
-bool runTriggerScript(const Request& request, bool dataWritten)
+bool runTriggerScript(const Page& request, bool dataWritten)
 {
     const std::string& script = request.settings.getUpdateModifyTriggerScript();
     if (script.empty()) {
@@ -302,7 +303,7 @@ bool runTriggerScript(const Request& request, bool dataWritten)
     return true;
 }
 
-void writeTriggerComplete(const Request& request)
+void writeTriggerComplete(const Page& request)
 {
     if (request.extraPage()) {
         request.out << cgicc::h2("Trigger Complete") << endl;
@@ -311,7 +312,7 @@ void writeTriggerComplete(const Request& request)
     }
 }
 
-void writeReturnLink(const Request& request)
+void writeReturnLink(const Page& request)
 {
     request.out << cgicc::p() << cgicc::hr() << cgicc::p() << endl;
     if (!request.settings.getUrlReturnLink().empty()) {
@@ -322,7 +323,7 @@ void writeReturnLink(const Request& request)
 
 // The change itself: the table of submitted values, the replace list and
 // the directory's answer.
-void modifyEntry(const Request& request, DirectorySession& session, const std::string& entryDn)
+void modifyEntry(const Page& request, DirectorySession& session, const std::string& entryDn)
 {
     const std::vector<SubmittedField> fields = submittedFields(request);
     writeChangeTable(request, fields);
@@ -344,7 +345,7 @@ void modifyEntry(const Request& request, DirectorySession& session, const std::s
 
 // Everything between the headings and the footer. Returns when the action
 // ends; the session and the trigger data file close on every path.
-void applyUpdate(const Request& request, const std::string& entryDn)
+void applyUpdate(const Page& request, const std::string& entryDn)
 {
     if (!request.settings.getUpdateModify()) {
         return;
@@ -357,8 +358,9 @@ void applyUpdate(const Request& request, const std::string& entryDn)
     if (!password) {
         return;
     }
-    DirectorySession session(request, SessionAction::Update, request.settings.getLdapServer());
-    if (!session.open(dn->c_str(), password->c_str())) {
+    DirectorySession session(request.settings, SessionAction::Update, request.settings.getLdapServer());
+    if (const std::optional<SessionFailure> failed = session.open(dn->c_str(), password->c_str())) {
+        writeSessionFailure(request, SessionAction::Update, *failed);
         return;
     }
     const bool trigger = request.settings.getUpdateModifyTrigger();
@@ -386,7 +388,7 @@ void applyUpdate(const Request& request, const std::string& entryDn)
 
 } // namespace entry_update
 
-void updateEntry(Request& request, const cgicc::FormEntry& entrydn)
+void updateEntry(Page& request, const cgicc::FormEntry& entrydn)
 {
     writePageHeader(request, "Database Update.", "response");
     entry_update::writeHeadings(request);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cgi/Response.h"
+#include "render/Response.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "ConfigFile.h"
 #include "text/Markup.h"
-#include "cgi/ServerUrl.h"
+#include "config/ServerUrl.h"
 #include "text/PlainText.h"
 #include "text/UrlCoding.h"
 #include "config/DomainSettings.h"

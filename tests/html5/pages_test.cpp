@@ -116,7 +116,8 @@ std::string hashSources(const std::vector<std::string>& texts)
 
 // Every page carries the policy that allows exactly its own inline style
 // and script elements and nothing of another origin, and the headers
-// against framing, sniffing and leaking the address.
+// against framing, sniffing and leaking the address; so does the vCard
+// download, which has neither.
 TEST(Html5Pages, EveryPageCarriesTheSecurityHeaders)
 {
     Config ownSheet = html5Config();
@@ -127,6 +128,7 @@ TEST(Html5Pages, EveryPageCarriesTheSecurityHeaders)
         {{{"selectoption", "surname"}, {"searchfor", "*"}}, html5Config()},
         {{{"info", "Nobody Here"}}, html5Config()},
         {{{"createupdateform", "John Smith"}}, html5Config()},
+        {{{"vcard", "John Smith"}}, html5Config()},
         {{{"selectoption", "surname"}, {"searchfor", "*"}}, ownSheet},
         {{{"selectoption", "surname"}, {"searchfor", "*"}}, unreachable},
     };

@@ -2,7 +2,8 @@
 #
 #   serve_on_free_port WRITE_CONFIG OUTPUT_FILE COMMAND...
 #
-# picks a port below the kernel's range of outgoing ports, calls
+# picks a port below the kernel's range of outgoing ports
+# (scripts/free-port.sh), calls
 # WRITE_CONFIG PORT, then runs COMMAND in the background until it listens.
 # A port that turns out to be taken gives another try. Sets $port and
 # $server (the process id, stopped at exit); returns non-zero, with the
@@ -14,8 +15,7 @@ serve_on_free_port() {
     local write_config=$1 output=$2 attempt wait
     shift 2
     for attempt in $(seq 1 8); do
-        port=$((20000 + RANDOM % 12000))
-        port_in_use "$port" && continue
+        port="$(bash "$(dirname "${BASH_SOURCE[0]}")/../../scripts/free-port.sh")" || break
         "$write_config" "$port"
         "$@" </dev/null >"$output" 2>&1 &
         server=$!

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "config/DomainSettings.h"
-#include "render/PostalAddress.h"
+#include "search/PostalAddress.h"
 
 namespace {
 

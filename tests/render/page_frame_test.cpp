@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "PreparedRequest.h"
-#include "cgi/PageFrame.h"
+#include "render/PageFrame.h"
 
 namespace {
 

@@ -141,8 +141,9 @@ const Directory& Directory::fixture() {
         const char* state = std::getenv("QUORLEX_TEST_DIRECTORY");
         if (!state || !*state)
             throw std::runtime_error("QUORLEX_TEST_DIRECTORY is not set: run this test through ctest, which "
-                                     "starts the test directory (tests/directory/start-slapd.sh STATE_DIR) "
-                                     "and names its state directory in that variable");
+                                     "starts the test directory (tests/fixture/start-slapd.sh STATE_DIR) "
+                                     "and names its state directory in that variable for the programs "
+                                     "of QUORLEX_DIRECTORY_TESTS in tests/CMakeLists.txt");
         return std::make_unique<Directory>(state);
     }();
     return *directory;
@@ -153,7 +154,7 @@ Directory::Directory(const std::string& stateDir) {
     uri_ = readFirstLine(stateDir + "/uri");
     if (port.empty() || uri_.empty())
         throw std::runtime_error("the test directory is not running: " + stateDir +
-                                 " holds no port or uri file (start it with tests/directory/start-slapd.sh " +
+                                 " holds no port or uri file (start it with tests/fixture/start-slapd.sh " +
                                  stateDir + ")");
     port_ = std::stoi(port);
 }

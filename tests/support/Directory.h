@@ -1,4 +1,4 @@
-// Access to the test directory that CTest starts (tests/directory): where it
+// Access to the test directory that CTest starts (tests/fixture): where it
 // listens, its accounts, and reads and changes through the ldap-utils tools,
 // so a test can set up its own entries and check what the directory holds.
 //

@@ -13,8 +13,13 @@ namespace quorlex::test {
 namespace {
 
 // Test servers take their ports from here on, up to the first port of the
-// kernel's range for outgoing connections.
+// kernel's range for outgoing connections; where that span is narrower
+// than kMinimumSpan, from kFallbackFirst to the last port. The shell
+// scripts pick by the same rule (scripts/free-port.sh).
 constexpr int kFirstServerPort = 10000;
+constexpr int kMinimumSpan = 1000;
+constexpr int kFallbackFirst = 1024;
+constexpr int kPortsEnd = 65536;
 
 int firstOutgoingPort() {
     int low = 0;
@@ -43,17 +48,20 @@ int bindPort(int port) {
 } // namespace
 
 int freePort() {
-    const int end = firstOutgoingPort();
-    if (end - kFirstServerPort >= 1000) {
-        // Test programs run side by side: each draws its own sequence.
-        thread_local std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(getpid()) ^
-                                         static_cast<unsigned>(std::hash<std::thread::id>{}(std::this_thread::get_id())));
-        std::uniform_int_distribution<int> ports(kFirstServerPort, end - 1);
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            const int port = bindPort(ports(random));
-            if (port > 0)
-                return port;
-        }
+    int first = kFirstServerPort;
+    int end = firstOutgoingPort();
+    if (end - first < kMinimumSpan) {
+        first = kFallbackFirst;
+        end = kPortsEnd;
+    }
+    // Test programs run side by side: each draws its own sequence.
+    thread_local std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(getpid()) ^
+                                     static_cast<unsigned>(std::hash<std::thread::id>{}(std::this_thread::get_id())));
+    std::uniform_int_distribution<int> ports(first, end - 1);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = bindPort(ports(random));
+        if (port > 0)
+            return port;
     }
     return bindPort(0);
 }

@@ -11,7 +11,7 @@
 #include <cgicc/CgiInput.h>
 
 #include "cgi/Request.h"
-#include "cgi/Response.h"
+#include "render/Response.h"
 
 namespace quorlex::test {
 

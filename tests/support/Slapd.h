@@ -1,6 +1,6 @@
 // A slapd of a test's own, beside the shared test directory: for servers
 // that a test configures (TLS, replication) or stops and starts again. It
-// uses the test directory's configuration (tests/directory/slapd.conf.in:
+// uses the test directory's configuration (tests/fixture/slapd.conf.in:
 // schema, limits, access rules) with lines of the test's own added, and
 // listens on 127.0.0.1 only.
 //
@@ -32,7 +32,7 @@ struct SlapdSetup {
     std::string globalLines;
     // Lines at the end of the database section (syncrepl, overlays).
     std::string databaseLines;
-    // Load the test directory's entries (tests/directory/fixture.ldif)
+    // Load the test directory's entries (tests/fixture/fixture.ldif)
     // before the first start; false starts with an empty database.
     bool load = true;
     // Listen on ldaps:// too (on tlsPort()).

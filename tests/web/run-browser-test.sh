@@ -87,8 +87,7 @@ port_in_use() {
 start_driver() {
     local attempt port i
     for ((attempt = 0; attempt < 20; attempt++)); do
-        port=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
-        port_in_use "$port" && continue
+        port="$(bash "$root/scripts/free-port.sh")" || break
         setsid "$chromedriver" --port="$port" --log-path="$out/chromedriver.log" </dev/null >"$out/chromedriver.out" 2>&1 &
         driver_pid=$!
         for ((i = 0; i < 100; i++)); do

@@ -1,4 +1,4 @@
-#include "cgi/ServerUrl.h"
+#include "config/ServerUrl.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -1,4 +1,4 @@
-#include "cgi/PageStyle.h"
+#include "config/PageStyle.h"
 
 namespace {
 

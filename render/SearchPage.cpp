@@ -5,10 +5,10 @@
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Request.h"
-#include "search/Listing.h"
-#include "cgi/Handlers.h"
-#include "cgi/PageFrame.h"
+#include "render/Page.h"
+#include "render/ResultListing.h"
+#include "render/Actions.h"
+#include "render/PageFrame.h"
 #include "text/Markup.h"
 #include "search/SearchFilter.h"
 
@@ -17,7 +17,7 @@ using std::endl;
 namespace {
 
 // The filter for the request: empty when it names no search option.
-std::string requestFilter(const Request& request, const std::string& searchText)
+std::string requestFilter(const Page& request, const std::string& searchText)
 {
     const cgicc::FormEntry* option = request.occurringKey("selectoption");
     if (option == nullptr) {
@@ -27,7 +27,7 @@ std::string requestFilter(const Request& request, const std::string& searchText)
                              searchText);
 }
 
-void writeReturnLink(const Request& request)
+void writeReturnLink(const Page& request)
 {
     const std::string& returnLink = request.settings.getUrlReturnLink();
     if (returnLink.empty() || !request.htmlPage()) {
@@ -39,7 +39,7 @@ void writeReturnLink(const Request& request)
 
 } // namespace
 
-void searchEntries(Request& request, const cgicc::FormEntry& searchfor)
+void searchEntries(Page& request, const cgicc::FormEntry& searchfor)
 {
     writePageHeader(request, "Results from database search.", "results");
     if (request.extraPage()) {
@@ -49,7 +49,7 @@ void searchEntries(Request& request, const cgicc::FormEntry& searchfor)
     if (request.settings.getOutputEmailCutPaste()) {
         request.out << "This functionality not available yet!" << endl;
     } else {
-        listEntries(request, request.settings.getLdapServer(), RenderMode::ResultRow, filter);
+        listEntries(request, RenderMode::ResultRow, filter);
     }
     writeReturnLink(request);
     writePageFooter(request);

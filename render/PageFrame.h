@@ -5,16 +5,9 @@
 
 #include <string>
 
-class Request;
+class Page;
 
 namespace frame {
-
-// The edition label of this build, named by the version line and the
-// credit lines of every page.
-inline constexpr const char* kEditionLabel = "Community";
-inline constexpr const char* kProgramVersion = "1.10";
-inline constexpr const char* kHomePage = "https://quorlex.org/";
-inline constexpr const char* kLicensePage = "https://quorlex.org/license.html";
 
 // The HTML 4.0 Strict declaration that every HTML page starts with.
 inline constexpr const char* kHtmlDoctype =
@@ -29,8 +22,11 @@ void resetElementStates();
 } // namespace frame
 
 // Header and preamble of the page, its title and id (the card of a deck).
-void writePageHeader(const Request& request, const std::string& title, const std::string& pageId);
-void writePageFooter(const Request& request);
-// A whole page that reports the message; the message also goes to the
-// error log, without its markup.
-void writeErrorPage(const Request& request, const std::string& message);
+void writePageHeader(const Page& request, const std::string& title, const std::string& pageId);
+void writePageFooter(const Page& request);
+// Writes the message to the error log without its markup; returns that
+// plain text.
+std::string logErrorMessage(const std::string& message);
+// A whole page of a classic page type that reports the message; the
+// message also goes to the error log, without its markup.
+void writeErrorPage(const Page& request, const std::string& message);

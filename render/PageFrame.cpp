@@ -1,14 +1,14 @@
 // The page frame: HTTP header and preamble, footer and the error page, per
 // page type.
 
-#include "cgi/PageFrame.h"
+#include "render/PageFrame.h"
+#include "config/ProgramVersion.h"
 
 #include <iostream>
 
 #include <cgicc/HTMLClasses.h>
 
-#include "cgi/Request.h"
-#include "html5/Pages.h"
+#include "render/Page.h"
 #include "text/Markup.h"
 
 using std::endl;
@@ -40,14 +40,14 @@ namespace {
 
 std::string htmlCreditLine()
 {
-    return std::string("Quorlex \"") + frame::kEditionLabel + "\" version from Tovarin";
+    return std::string("Quorlex \"") + version::kEditionLabel + "\" version from Tovarin";
 }
 
-std::string wmlCreditLine() { return std::string("Quorlex \"") + frame::kEditionLabel + "\" from Tovarin"; }
+std::string wmlCreditLine() { return std::string("Quorlex \"") + version::kEditionLabel + "\" from Tovarin"; }
 
 // The Content-Type header line with the pages' charset, when there is one:
 // without it browsers guess, and decoded UTF-8 pages as windows-1252.
-void writeContentType(const Request& request, const char* mediaType)
+void writeContentType(const Page& request, const char* mediaType)
 {
     request.out << "Content-Type: " << mediaType;
     if (!request.settings.getHtmlCharset().empty()) {
@@ -57,7 +57,7 @@ void writeContentType(const Request& request, const char* mediaType)
 }
 
 // HTTP header, document type, html and head openings and the charset line.
-void writeHtmlPreamble(const Request& request)
+void writeHtmlPreamble(const Page& request)
 {
     writeContentType(request, "text/html");
     request.out << frame::kHtmlDoctype << endl;
@@ -67,7 +67,7 @@ void writeHtmlPreamble(const Request& request)
                 << request.settings.getHtmlCharset() << "\">" << endl;
 }
 
-void writeBodyOpening(const Request& request)
+void writeBodyOpening(const Page& request)
 {
     request.out << cgicc::body()
                 .set("bgcolor", request.settings.getBackgroundColor())
@@ -77,7 +77,7 @@ void writeBodyOpening(const Request& request)
          << endl;
 }
 
-void writeWmlPreamble(const Request& request, const std::string& cardId, const std::string& cardTitle)
+void writeWmlPreamble(const Page& request, const std::string& cardId, const std::string& cardTitle)
 {
     writeContentType(request, "text/vnd.wap.wml");
     request.out << "<?xml version=\"1.0\"?>" << endl;
@@ -129,7 +129,7 @@ std::string withoutReferences(std::string text)
 
 namespace {
 
-void writeHtmlHeader(const Request& request, const std::string& title, bool extra)
+void writeHtmlHeader(const Page& request, const std::string& title, bool extra)
 {
     writeHtmlPreamble(request);
     request.out << cgicc::title()
@@ -140,15 +140,15 @@ void writeHtmlHeader(const Request& request, const std::string& title, bool extr
     writeBodyOpening(request);
     if (extra) {
         request.out << cgicc::h1(htmlCreditLine()) << cgicc::p() << endl;
-        request.out << "For more information see the <a href=\"" << frame::kHomePage
-                    << "\">Quorlex home page</a> [<a href=\"" << frame::kLicensePage << "\">license</a>]";
+        request.out << "For more information see the <a href=\"" << version::kHomePage
+                    << "\">Quorlex home page</a> [<a href=\"" << version::kLicensePage << "\">license</a>]";
         request.out << cgicc::p() << cgicc::hr() << cgicc::p();
     } else {
         request.out << htmlCreditLine() << cgicc::p() << endl;
     }
 }
 
-void writeHtmlErrorPage(const Request& request, const std::string& message)
+void writeHtmlErrorPage(const Page& request, const std::string& message)
 {
     writeHtmlPreamble(request);
     request.out << cgicc::title() << "Quorlex configuration ERROR!" << cgicc::title() << endl;
@@ -162,7 +162,7 @@ void writeHtmlErrorPage(const Request& request, const std::string& message)
 
 } // namespace
 
-void writePageHeader(const Request& request, const std::string& title, const std::string& pageId)
+void writePageHeader(const Page& request, const std::string& title, const std::string& pageId)
 {
     switch (request.style) {
     case PageStyle::HtmlExtra: writeHtmlHeader(request, title, true); break;
@@ -179,7 +179,7 @@ void writePageHeader(const Request& request, const std::string& title, const std
     }
 }
 
-void writePageFooter(const Request& request)
+void writePageFooter(const Page& request)
 {
     switch (request.style) {
     case PageStyle::HtmlExtra:
@@ -190,9 +190,16 @@ void writePageFooter(const Request& request)
     }
 }
 
-void writeErrorPage(const Request& request, const std::string& message)
+std::string logErrorMessage(const std::string& message)
 {
-    std::cerr << "quorlex: " << withoutReferences(withoutTags(message)) << std::endl;
+    const std::string plain = withoutReferences(withoutTags(message));
+    std::cerr << "quorlex: " << plain << std::endl;
+    return plain;
+}
+
+void writeErrorPage(const Page& request, const std::string& message)
+{
+    logErrorMessage(message);
     switch (request.style) {
     case PageStyle::HtmlExtra:
     case PageStyle::HtmlMinimal: writeHtmlErrorPage(request, message); break;
@@ -206,6 +213,6 @@ void writeErrorPage(const Request& request, const std::string& message)
         request.out << "Quorlex configuration ERROR!" << endl;
         request.out << "Message: " << withoutReferences(withoutTags(message)) << endl;
         break;
-    case PageStyle::Html5: html5::configurationErrorPage(request, withoutReferences(withoutTags(message))); break;
+    case PageStyle::Html5: break; // written by html5/ (cgi/Dispatch.cpp)
     }
 }

@@ -1,5 +1,6 @@
-#include "cgi/Request.h"
-#include "render/EntryValues.h"
+#include "search/EntryValues.h"
+
+#include "config/DomainSettings.h"
 
 #include <strings.h>
 
@@ -29,12 +30,12 @@ bool sameName(std::string_view left, std::string_view right)
 using SelectedFields = std::vector<const FieldDefinition*>;
 
 // The fields the rules select, in position order.
-SelectedFields selectedFields(const Request& request, const CollectionRules& rules)
+SelectedFields selectedFields(const DomainSettings& settings, const CollectionRules& rules)
 {
     SelectedFields selected;
-    for (int j = 0; j < request.settings.getFieldCount(); ++j) {
-        if (rules.selected(request.settings.field(j))) {
-            selected.push_back(&request.settings.field(j));
+    for (int j = 0; j < settings.getFieldCount(); ++j) {
+        if (rules.selected(settings.field(j))) {
+            selected.push_back(&settings.field(j));
         }
     }
     return selected;
@@ -52,16 +53,16 @@ int positionFor(const SelectedFields& selected, std::string_view name)
     return -1;
 }
 
-bool isIgnored(const Request& request, const berval& value)
+bool isIgnored(const DomainSettings& settings, const berval& value)
 {
-    const std::string& ignore = request.settings.getIgnoreType();
+    const std::string& ignore = settings.getIgnoreType();
     return !ignore.empty() && value.bv_val != nullptr && ignore.size() == value.bv_len &&
            strncasecmp(ignore.c_str(), value.bv_val, value.bv_len) == 0;
 }
 
 // Takes the values of one attribute, as they stand in the message; false
 // when the entry is to be dropped.
-bool collectAttribute(const Request& request, std::string_view name, const berval* values,
+bool collectAttribute(const DomainSettings& settings, std::string_view name, const berval* values,
                       const CollectionRules& rules, const SelectedFields& selected, CollectedEntry& entry)
 {
     if (values == nullptr) {
@@ -70,7 +71,7 @@ bool collectAttribute(const Request& request, std::string_view name, const berva
     const int position = positionFor(selected, name);
     const bool fromMail = rules.markMail && sameName(name, "mail");
     for (const berval* value = values; value->bv_val != nullptr; ++value) {
-        if (isIgnored(request, *value)) {
+        if (isIgnored(settings, *value)) {
             return rules.ignore != IgnoreRule::DropEntry;
         }
         const bool plain = isPrintableValue(value->bv_val, value->bv_len) == 0;
@@ -79,12 +80,11 @@ bool collectAttribute(const Request& request, std::string_view name, const berva
             field.value.assign(value->bv_val, value->bv_len);
             field.displayable = field.displayable || plain;
             field.isMail = field.isMail || fromMail;
-            ++field.valueCount;
             field.values.push_back({field.value, plain});
         }
         if (rules.feedMap && plain) {
             // The address takes a value as text, up to a NUL byte in it.
-            entry.address.feed(request.settings.map(), name,
+            entry.address.feed(settings.map(), name,
                                std::string_view(value->bv_val, strnlen(value->bv_val, value->bv_len)));
         }
     }
@@ -93,10 +93,10 @@ bool collectAttribute(const Request& request, std::string_view name, const berva
 
 // One walk over the entry's attributes: names and values are read where
 // they stand in the message, each attribute once, without copies.
-CollectedEntry collect(const Request& request, LDAP* session, LDAPMessage* message, const CollectionRules& rules)
+CollectedEntry collect(const DomainSettings& settings, LDAP* session, LDAPMessage* message, const CollectionRules& rules)
 {
     CollectedEntry entry;
-    entry.values.resize(static_cast<std::size_t>(request.settings.getFieldCount()));
+    entry.values.resize(static_cast<std::size_t>(settings.getFieldCount()));
     if (ldap_msgtype(message) != LDAP_RES_SEARCH_ENTRY) {
         return entry;
     }
@@ -108,13 +108,13 @@ CollectedEntry collect(const Request& request, LDAP* session, LDAPMessage* messa
         return entry;
     }
     entry.dn.assign(dn.bv_val, dn.bv_len);
-    const SelectedFields selected = selectedFields(request, rules);
+    const SelectedFields selected = selectedFields(settings, rules);
     berval name{0, nullptr};
     berval* values = nullptr;
     while (ldap_get_attribute_ber(session, message, cursor.get(), &name, &values) == LDAP_SUCCESS &&
            name.bv_val != nullptr) {
         const InPlaceValues owner(values);
-        if (!collectAttribute(request, std::string_view(name.bv_val, name.bv_len), values, rules, selected, entry)) {
+        if (!collectAttribute(settings, std::string_view(name.bv_val, name.bv_len), values, rules, selected, entry)) {
             entry.dropped = true;
             break;
         }
@@ -158,36 +158,16 @@ const FieldValue& CollectedEntry::at(int position) const
     return values[static_cast<std::size_t>(position)];
 }
 
-CollectedEntry collectEntry(const Request& request, LDAP* session, LDAPMessage* message, RenderMode mode)
+CollectedEntry collectEntry(const DomainSettings& settings, LDAP* session, LDAPMessage* message, RenderMode mode)
 {
     const CollectionRules rules{[mode](const FieldDefinition& f) { return collectsField(f, mode); },
-                                IgnoreRule::DropEntry, request.settings.getDisplayMapURL(), true};
-    return collect(request, session, message, rules);
+                                IgnoreRule::DropEntry, settings.getDisplayMapURL(), true};
+    return collect(settings, session, message, rules);
 }
 
-CollectedEntry collectTriggerData(const Request& request, LDAP* session, LDAPMessage* message)
+CollectedEntry collectTriggerData(const DomainSettings& settings, LDAP* session, LDAPMessage* message)
 {
     const CollectionRules rules{[](const FieldDefinition& f) { return f.triggerData; }, IgnoreRule::SkipAttribute,
                                 false, false};
-    return collect(request, session, message, rules);
-}
-
-std::string nameHeading(const Request& request, const CollectedEntry& entry, RenderMode mode)
-{
-    const int count = request.settings.getInfoDisplayNumberOfConcatenationAttributes();
-    const int comma = request.settings.getInfoDisplayCommaAfterAttributeNumber();
-    std::string heading;
-    if (count == 0) {
-        if (mode == RenderMode::ResultRow && entry.at(1).displayable) {
-            heading = markup::text(entry.at(1).value, request.dialect());
-        }
-        return heading;
-    }
-    for (int i = 1; i <= count; ++i) {
-        if (entry.at(i).displayable) {
-            heading += markup::text(entry.at(i).value, request.dialect());
-        }
-        heading += i == comma ? ", " : " ";
-    }
-    return heading;
+    return collect(settings, session, message, rules);
 }

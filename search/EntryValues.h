@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "render/PostalAddress.h"
+#include "search/PostalAddress.h"
 #include "config/Records.h"
-#include "render/RenderMode.h"
+#include "search/RenderMode.h"
 #include "directory/Ldap.h"
 
-class Request;
+class DomainSettings;
 
 // One value of an attribute as the directory returned it.
 struct StoredValue {
@@ -23,7 +23,6 @@ struct FieldValue {
     std::string value;        // the bytes of the last value kept, any bytes
     bool displayable = false; // a kept value passed the printable-text test
     bool isMail = false;      // the value came from the attribute "mail"
-    int valueCount = 0;       // how many values the entry gave this field
     std::vector<StoredValue> values; // every value kept, in directory order
 
     // The values that can be shown as text, in directory order.
@@ -49,12 +48,8 @@ bool collectsField(const FieldDefinition& field, RenderMode mode);
 // Collects the fields selected for the mode, and positions 0 to 3 always.
 // An entry holding the IgnoreType value comes back dropped. Feeds the map
 // entry's postal address while DisplayMapURL is on.
-CollectedEntry collectEntry(const Request& request, LDAP* session, LDAPMessage* message, RenderMode mode);
+CollectedEntry collectEntry(const DomainSettings& settings, LDAP* session, LDAPMessage* message, RenderMode mode);
 
 // Collects the fields that carry the trigger-data flag, for the trigger
 // data file. A value equal to IgnoreType skips the rest of its attribute.
-CollectedEntry collectTriggerData(const Request& request, LDAP* session, LDAPMessage* message);
-
-// The entry's name heading (positions 1 to N), escaped for markup. The
-// result row shows position 1 alone when N is 0; the other pages show none.
-std::string nameHeading(const Request& request, const CollectedEntry& entry, RenderMode mode);
+CollectedEntry collectTriggerData(const DomainSettings& settings, LDAP* session, LDAPMessage* message);

@@ -1,6 +1,6 @@
 // The postal address of an entry and the map link built from it.
 
-#include "render/PostalAddress.h"
+#include "search/PostalAddress.h"
 
 #include <strings.h>
 

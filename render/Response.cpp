@@ -1,4 +1,4 @@
-#include "cgi/Response.h"
+#include "render/Response.h"
 
 #include <unistd.h>
 

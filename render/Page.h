@@ -1,0 +1,85 @@
+// The page of one request: the response it writes, the form it carries,
+// the domain it names and that domain's settings. A writer gets the page
+// and reaches nothing else; nothing of one request outlives it. How the
+// form and the settings are read is the request's business (cgi/Request.h).
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <cgicc/Cgicc.h>
+
+#include "config/DomainSettings.h"
+#include "config/PageStyle.h"
+#include "render/Response.h"
+#include "text/Markup.h"
+
+class Page {
+public:
+    explicit Page(Response& response);
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    // The form entry of a key that occurs, whatever its value; null
+    // otherwise. Names are compared without regard to case, the first
+    // matching entry counts.
+    const cgicc::FormEntry* occurringKey(const std::string& key) const;
+    // The form entry of a key that occurs with a non-empty value; null
+    // otherwise.
+    const cgicc::FormEntry* givenKey(const std::string& key) const;
+    // Every entry of the form, in request order.
+    const std::vector<cgicc::FormEntry>& formEntries() const;
+
+    const MapSettings& map() const { return settings.map(); }
+
+    // The web server's base URL (ServerUrl). Built once per request
+    // (building it looks the port up in the services database), after the
+    // settings are read.
+    const std::string& serverUrl() const;
+
+    // The base URL, "/", CgiBinPath and "quorlex.cgi?": the start of every
+    // link back to the program.
+    const std::string& scriptAddress() const;
+
+    // What the browser says about where the request comes from, and the
+    // address it was sent to: the Origin, Sec-Fetch-Site and Host headers,
+    // whether it came over HTTPS, and the method.
+    const std::string& origin() const { return originHeader; }
+    const std::string& fetchSite() const { return fetchSiteHeader; }
+    const std::string& host() const { return hostHeader; }
+    bool secure() const { return overHttps; }
+    const std::string& method() const { return requestMethod; }
+
+    // The page style: either HTML style, full HTML pages, minimal HTML
+    // pages, WML decks.
+    bool htmlPage() const { return isHtml(style); }
+    bool extraPage() const { return style == PageStyle::HtmlExtra; }
+    bool minimalPage() const { return style == PageStyle::HtmlMinimal; }
+    bool wmlPage() const { return style == PageStyle::WmlMinimal; }
+    // How values are escaped on the domain's pages: for XML in WML decks.
+    markup::Dialect dialect() const { return wmlPage() ? markup::Dialect::Wml : markup::Dialect::Html; }
+
+    // Hands what is written so far to the client, before something else
+    // (a child process) can write.
+    void flushOutput() const { response.flush(); }
+
+    Response& response;
+    std::ostream& out;
+    DomainSettings settings;
+    std::string domain;
+    // Full HTML pages until the settings say otherwise, as PageType's default.
+    PageStyle style = PageStyle::HtmlExtra;
+
+protected:
+    std::optional<cgicc::Cgicc> form;
+    std::string originHeader;
+    std::string fetchSiteHeader;
+    std::string hostHeader;
+    bool overHttps = false;
+    std::string requestMethod;
+
+private:
+    mutable std::string serverUrlText;
+    mutable std::string scriptAddressText;
+};

@@ -1,0 +1,198 @@
+// The result listing of the classic page types: the one search in the
+// classic order, each entry written in the caller's mode as it is
+// collected; on full HTML result pages with the table around the rows.
+
+#include "render/ResultListing.h"
+
+#include <iostream>
+#include <string>
+
+#include <cgicc/HTMLClasses.h>
+
+#include "render/OutputPasses.h"
+#include "render/Page.h"
+#include "render/SessionReport.h"
+#include "search/Listing.h"
+#include "text/Markup.h"
+
+using std::endl;
+
+namespace {
+
+const char* const kVcardInformationPage = "https://www.rfc-editor.org/rfc/rfc6350";
+
+void checkNameHeadingCount(const Page& request)
+{
+    if (request.settings.getInfoDisplayNumberOfConcatenationAttributes() > request.settings.getFieldCount()) {
+        request.out << "Quorlex configuration error in quorlex.conf!! " << "<p>"
+                  << "The directive InfoDisplayNumberOfConcatenationAttributes is greater that the number of "
+                     "fields defined"
+                  << std::endl;
+    }
+}
+
+// A notice before the entries. A WML deck is XML, so there the notice is a
+// paragraph of its own instead of opening one that nothing closes.
+void writeNotice(const Page& request, const char* text)
+{
+    if (request.wmlPage()) {
+        request.out << "<p>" << text << "</p>" << endl;
+        return;
+    }
+    request.out << text << endl << cgicc::p() << endl;
+}
+
+// Writes the notices of results that still carry entries; false for a
+// failed search, after its report.
+bool reportSearchResult(const Page& request, const DirectorySearch& search, int result)
+{
+    if (result == LDAP_SUCCESS) {
+        return true;
+    }
+    if (result == LDAP_SIZELIMIT_EXCEEDED) {
+        writeNotice(request,
+                    "ERROR: An LDAP size limit was exceeded. All entries may not be displayed. Please try a more "
+                    "specific search.");
+        return true;
+    }
+    if (result == LDAP_PARTIAL_RESULTS) {
+        writeNotice(request, "ERROR: Partial results only returned from LDAP server.");
+        return true;
+    }
+    if (request.extraPage()) {
+        request.out << "There has been a LDAP search error" << cgicc::p() << endl;
+        request.out << ldap_err2string(result) << endl;
+        ldap_perror(search.handle(), "ldap_search");
+        request.out << cgicc::p() << endl;
+    } else if (request.minimalPage()) {
+        request.out << "Search error" << endl;
+    }
+    return false;
+}
+
+void reportSortFailure(const Page& request, const DirectorySearch& search, int result)
+{
+    if (request.extraPage()) {
+        request.out << "There has been a LDAP sort error" << cgicc::p() << endl;
+        request.out << ldap_err2string(result) << endl;
+        ldap_perror(search.handle(), "ldap_sort_entries");
+    } else if (request.minimalPage()) {
+        request.out << "Sort error" << endl;
+    }
+}
+
+void writeHeadingRow(const Page& request)
+{
+    const int names = request.settings.getInfoDisplayNumberOfConcatenationAttributes();
+    request.out << "<dl><dd>" << endl;
+    request.out << cgicc::table().set("border", "3").set("cellspacing", "2").set("cellpadding", "2") << endl;
+    request.out << cgicc::tr().set("bgcolor", "silver");
+    int first = 1;
+    if (names > 1) {
+        request.out << cgicc::td("<br>");
+        first = names + 1;
+    }
+    for (int j = first; j < request.settings.getFieldCount(); ++j) {
+        if (request.settings.field(j).inResultList) {
+            request.out << cgicc::td(request.settings.field(j).label);
+        }
+    }
+    if (request.settings.getDisplayFullInfoLink()) {
+        request.out << cgicc::td("More Info");
+    }
+    if (request.settings.getUpdateModify()) {
+        request.out << cgicc::td("Modify");
+    }
+    if (request.settings.getDeleteEntry()) {
+        request.out << cgicc::td("Delete");
+    }
+    if (request.settings.getDisplayMapURL()) {
+        const MapSettings& map = request.settings.map();
+        request.out << cgicc::td() << "<a href=\"" << (map.httpPrefix ? "http://" : "") << map.provider << "\">"
+             << map.linkText << "</a>" << cgicc::td();
+    }
+    if (request.settings.getDisplayVcard()) {
+        request.out << cgicc::td() << "<a href=\"" << kVcardInformationPage << "\">VCard</a>" << cgicc::td();
+    }
+    request.out << cgicc::tr() << endl;
+}
+
+void writeTail(const Page& request, int matches, const std::string& filter)
+{
+    request.out << cgicc::table() << endl;
+    request.out << "</dl>" << endl;
+    request.out << cgicc::p() << cgicc::hr() << cgicc::p() << "Number of matches:" << matches << cgicc::br() << endl;
+    request.out << " <small>Search filter: " << markup::text(filter, request.dialect()) << "</small>" << cgicc::p() << cgicc::hr()
+         << cgicc::p() << endl;
+}
+
+} // namespace
+
+std::string nameHeading(const Page& request, const CollectedEntry& entry, RenderMode mode)
+{
+    const int count = request.settings.getInfoDisplayNumberOfConcatenationAttributes();
+    const int comma = request.settings.getInfoDisplayCommaAfterAttributeNumber();
+    std::string heading;
+    if (count == 0) {
+        if (mode == RenderMode::ResultRow && entry.at(1).displayable) {
+            heading = markup::text(entry.at(1).value, request.dialect());
+        }
+        return heading;
+    }
+    for (int i = 1; i <= count; ++i) {
+        if (entry.at(i).displayable) {
+            heading += markup::text(entry.at(i).value, request.dialect());
+        }
+        heading += i == comma ? ", " : " ";
+    }
+    return heading;
+}
+
+int renderEntry(const Page& request, RenderMode mode, const CollectedEntry& entry)
+{
+    checkNameHeadingCount(request);
+    if (entry.dropped) {
+        return -1;
+    }
+    if (entry.key().value.empty()) {
+        return 0;
+    }
+    switch (mode) {
+    case RenderMode::ResultRow: writeResultRow(request, entry); break;
+    case RenderMode::Vcard: writeVcard(request, entry); break;
+    case RenderMode::ModifyForm: writeModifyForm(request, entry); break;
+    case RenderMode::FullInfo: writeInformationBlock(request, entry); break;
+    }
+    return 0;
+}
+
+int listEntries(const Page& request, RenderMode mode, const std::string& filter)
+{
+    DirectorySearch search(request.settings, mode);
+    if (const std::optional<SessionFailure> failed = search.open()) {
+        writeSessionFailure(request, SessionAction::Search, *failed);
+        return -1;
+    }
+    if (!reportSearchResult(request, search, search.run(filter))) {
+        return -1;
+    }
+    const int sorted = search.sort(Ordering::Classic);
+    if (sorted != LDAP_SUCCESS) {
+        reportSortFailure(request, search, sorted);
+        return -1;
+    }
+    const bool table = mode == RenderMode::ResultRow && request.extraPage();
+    if (table) {
+        writeHeadingRow(request);
+    }
+    int matches = 0;
+    search.visit([&](const CollectedEntry& entry) {
+        if (renderEntry(request, mode, entry) == 0) {
+            ++matches;
+        }
+    });
+    if (table) {
+        writeTail(request, matches - 1, filter);
+    }
+    return 0;
+}
