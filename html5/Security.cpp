@@ -1,7 +1,9 @@
 #include "html5/Security.h"
 
-#include <nettle/base64.h>
-#include <nettle/sha2.h>
+#include <new>
+
+#include <gnutls/crypto.h>
+#include <gnutls/gnutls.h>
 
 #include "render/Page.h"
 #include "text/PlainText.h"
@@ -13,14 +15,16 @@ namespace {
 // The CSP source of an inline element's text: 'sha256-BASE64'.
 std::string hashSource(const std::string& text)
 {
-    sha256_ctx context;
-    sha256_init(&context);
-    sha256_update(&context, text.size(), reinterpret_cast<const uint8_t*>(text.data()));
-    uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&context, sizeof digest, digest);
-    char encoded[BASE64_ENCODE_RAW_LENGTH(SHA256_DIGEST_SIZE) + 1] = {};
-    base64_encode_raw(encoded, sizeof digest, digest);
-    return "'sha256-" + std::string(encoded) + "'";
+    unsigned char digest[32] = {};
+    gnutls_hash_fast(GNUTLS_DIG_SHA256, text.data(), text.size(), digest);
+    const gnutls_datum_t bytes{digest, sizeof digest};
+    gnutls_datum_t encoded{nullptr, 0};
+    if (gnutls_base64_encode2(&bytes, &encoded) != GNUTLS_E_SUCCESS) {
+        throw std::bad_alloc(); // the encoding fails for want of memory only
+    }
+    const std::string source(reinterpret_cast<const char*>(encoded.data), encoded.size);
+    gnutls_free(encoded.data);
+    return "'sha256-" + source + "'";
 }
 
 // One directive of the policy: the sources named and the hashes of the

@@ -3,12 +3,11 @@
 // the information page's links, escaping, and the status of every page
 // that cannot show what was asked for.
 
-#include <nettle/base64.h>
-#include <nettle/sha2.h>
-
 #include <string>
 #include <vector>
 
+#include <gnutls/crypto.h>
+#include <gnutls/gnutls.h>
 #include <gtest/gtest.h>
 
 #include "CgiRun.h"
@@ -102,14 +101,13 @@ std::string hashSources(const std::vector<std::string>& texts)
 {
     std::string list;
     for (const std::string& text : texts) {
-        sha256_ctx context;
-        sha256_init(&context);
-        sha256_update(&context, text.size(), reinterpret_cast<const uint8_t*>(text.data()));
-        uint8_t digest[SHA256_DIGEST_SIZE];
-        sha256_digest(&context, sizeof digest, digest);
-        char encoded[BASE64_ENCODE_RAW_LENGTH(SHA256_DIGEST_SIZE) + 1] = {};
-        base64_encode_raw(encoded, sizeof digest, digest);
-        list += std::string(" 'sha256-") + encoded + "'";
+        unsigned char digest[32] = {};
+        gnutls_hash_fast(GNUTLS_DIG_SHA256, text.data(), text.size(), digest);
+        const gnutls_datum_t bytes{digest, sizeof digest};
+        gnutls_datum_t encoded{nullptr, 0};
+        EXPECT_EQ(GNUTLS_E_SUCCESS, gnutls_base64_encode2(&bytes, &encoded));
+        list += " 'sha256-" + std::string(reinterpret_cast<const char*>(encoded.data), encoded.size) + "'";
+        gnutls_free(encoded.data);
     }
     return list;
 }
