@@ -100,10 +100,15 @@ TEST(Referral, NamedServerMakesTheChange)
 {
     const Directory& directory = Directory::fixture();
     const std::string named = "127.0.0.1:" + std::to_string(directory.port());
-    const ChangeCase addition = changes()[2];
-    const std::string dn = "cn=Referred Person,ou=People,dc=example,dc=org";
     for (const std::string scheme : {"ldap", "LDAP"}) {
         SCOPED_TRACE(scheme);
+        // A name of its own: other programs list the directory meanwhile.
+        const std::string cn = uniqueName("Referred Person");
+        ChangeCase addition = changes()[2];
+        for (auto& [name, value] : addition.fields) {
+            value = name == "fullname" ? cn : value;
+        }
+        const std::string dn = "cn=" + cn + ",ou=People,dc=example,dc=org";
         const RemoveAfter added(dn);
         Peer referring(Peer::Behaviour::Refer, std::vector<std::string>{scheme + "://" + named + "/"});
         const CgiResult result = sendChange(addition, referring.port(), {"LdapReferralHosts:" + named});
