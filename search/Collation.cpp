@@ -1,8 +1,6 @@
 #include "search/Collation.h"
 #include "text/ErrorLog.h"
 
-#include <dlfcn.h>
-
 #include <cctype>
 #include <vector>
 
@@ -12,16 +10,11 @@
 #include <unicode/ustring.h>
 #include <unicode/uvernum.h>
 
+#include "text/IcuLibrary.h"
+
 namespace {
 
-// ICU is loaded when the first collation is made, not when the program
-// starts: most requests sort nothing, and loading ICU would cost every
-// start more than a small search does. The library of the ICU version the
-// program was built against is opened, and its calls are looked up under
-// the versioned names that ICU's headers give them.
-#define QUORLEX_ICU_NAME_TEXT(name) #name
-#define QUORLEX_ICU_NAME(name) QUORLEX_ICU_NAME_TEXT(name)
-
+// The calls of ICU that a collation makes (text/IcuLibrary.h loads ICU).
 struct IcuCalls {
     decltype(&ucol_open) open = nullptr;
     decltype(&ucol_close) close = nullptr;
@@ -32,30 +25,21 @@ struct IcuCalls {
     bool complete() const { return open && close && getSortKey && forLanguageTag && fromUtf8; }
 };
 
-template <typename Call> void lookUp(void* library, const char* name, Call& call)
-{
-    call = reinterpret_cast<Call>(dlsym(library, name));
-}
-
 IcuCalls loadIcu()
 {
     IcuCalls calls;
-    const std::string name = "libicui18n.so." + std::to_string(U_ICU_VERSION_MAJOR_NUM);
-    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        errorlog::write(std::string("collation: ") + dlerror() + "; result lists keep the order of their bytes");
+    if (icu_library::handle() == nullptr) {
+        errorlog::write("collation: " + icu_library::loadError() + "; result lists keep the order of their bytes");
         return calls;
     }
-    // The i18n library brings the common one, where the locale and string
-    // calls live; a handle's look-up covers what it brought.
-    lookUp(library, QUORLEX_ICU_NAME(ucol_open), calls.open);
-    lookUp(library, QUORLEX_ICU_NAME(ucol_close), calls.close);
-    lookUp(library, QUORLEX_ICU_NAME(ucol_getSortKey), calls.getSortKey);
-    lookUp(library, QUORLEX_ICU_NAME(uloc_forLanguageTag), calls.forLanguageTag);
-    lookUp(library, QUORLEX_ICU_NAME(u_strFromUTF8WithSub), calls.fromUtf8);
+    icu_library::lookUp(QUORLEX_ICU_NAME(ucol_open), calls.open);
+    icu_library::lookUp(QUORLEX_ICU_NAME(ucol_close), calls.close);
+    icu_library::lookUp(QUORLEX_ICU_NAME(ucol_getSortKey), calls.getSortKey);
+    icu_library::lookUp(QUORLEX_ICU_NAME(uloc_forLanguageTag), calls.forLanguageTag);
+    icu_library::lookUp(QUORLEX_ICU_NAME(u_strFromUTF8WithSub), calls.fromUtf8);
     if (!calls.complete()) {
-        errorlog::write("collation: " + name + " lacks a call of ICU " + std::to_string(U_ICU_VERSION_MAJOR_NUM) +
-                        "; result lists keep the order of their bytes");
+        errorlog::write("collation: " + icu_library::fileName() + " lacks a call of ICU " +
+                        std::to_string(U_ICU_VERSION_MAJOR_NUM) + "; result lists keep the order of their bytes");
         calls = IcuCalls();
     }
     return calls;
