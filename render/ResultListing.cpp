@@ -11,6 +11,7 @@
 #include "directory/LdapReport.h"
 #include "render/OutputPasses.h"
 #include "render/Page.h"
+#include "render/ResultRow.h"
 #include "render/SessionReport.h"
 #include "search/Listing.h"
 #include "text/Markup.h"
@@ -139,27 +140,32 @@ void writeTail(const Page& request, int matches, const std::string& filter)
 
 } // namespace
 
-std::string nameHeading(const Page& request, const CollectedEntry& entry, RenderMode mode)
+void appendNameHeading(std::string& heading, const Page& request, const CollectedEntry& entry, RenderMode mode)
 {
     const int count = request.settings.getInfoDisplayNumberOfConcatenationAttributes();
     const int comma = request.settings.getInfoDisplayCommaAfterAttributeNumber();
-    std::string heading;
     if (count == 0) {
         if (mode == RenderMode::ResultRow && entry.at(1).displayable) {
-            heading = markup::text(entry.at(1).value, request.dialect());
+            markup::appendText(heading, entry.at(1).value, request.dialect());
         }
-        return heading;
+        return;
     }
     for (int i = 1; i <= count; ++i) {
         if (entry.at(i).displayable) {
-            heading += markup::text(entry.at(i).value, request.dialect());
+            markup::appendText(heading, entry.at(i).value, request.dialect());
         }
         heading += i == comma ? ", " : " ";
     }
+}
+
+std::string nameHeading(const Page& request, const CollectedEntry& entry, RenderMode mode)
+{
+    std::string heading;
+    appendNameHeading(heading, request, entry, mode);
     return heading;
 }
 
-int renderEntry(const Page& request, RenderMode mode, const CollectedEntry& entry)
+int renderEntry(const Page& request, RenderMode mode, const CollectedEntry& entry, ResultRows* rows)
 {
     checkNameHeadingCount(request);
     if (entry.dropped) {
@@ -169,7 +175,7 @@ int renderEntry(const Page& request, RenderMode mode, const CollectedEntry& entr
         return 0;
     }
     switch (mode) {
-    case RenderMode::ResultRow: writeResultRow(request, entry); break;
+    case RenderMode::ResultRow: (rows != nullptr ? *rows : ResultRows(request)).write(entry); break;
     case RenderMode::Vcard: writeVcard(request, entry); break;
     case RenderMode::ModifyForm: writeModifyForm(request, entry); break;
     case RenderMode::FullInfo: writeInformationBlock(request, entry); break;
@@ -198,6 +204,10 @@ int listEntries(const Page& request, RenderMode mode, const std::string& filter)
     }
     const bool cards = mode == RenderMode::ResultRow && request.wmlPage();
     const int rowsPerCard = request.settings.getDeckResultPageSize();
+    std::optional<ResultRows> resultRows;
+    if (mode == RenderMode::ResultRow) {
+        resultRows.emplace(request);
+    }
     int matches = 0;
     int rows = 0;
     search.visit([&](const CollectedEntry& entry) {
@@ -205,7 +215,7 @@ int listEntries(const Page& request, RenderMode mode, const std::string& filter)
         if (cards && isEntry && rows > 0 && rows % rowsPerCard == 0) {
             startNextCard(request, rows / rowsPerCard + 1);
         }
-        if (renderEntry(request, mode, entry) == 0) {
+        if (renderEntry(request, mode, entry, resultRows ? &*resultRows : nullptr) == 0) {
             ++matches;
             rows += isEntry ? 1 : 0;
         }

@@ -20,10 +20,8 @@ const char* referenceFor(char c)
     }
 }
 
-std::string htmlText(std::string_view value)
+void appendHtmlText(std::string& out, std::string_view value)
 {
-    std::string out;
-    out.reserve(value.size());
     // Runs without a special character go over in one piece.
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -34,6 +32,13 @@ std::string htmlText(std::string_view value)
         }
     }
     out.append(value, runStart, std::string_view::npos);
+}
+
+std::string htmlText(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    appendHtmlText(out, value);
     return out;
 }
 
@@ -149,6 +154,17 @@ std::string text(std::string_view value, Dialect dialect)
 }
 
 std::string attr(std::string_view value, Dialect dialect) { return text(value, dialect); }
+
+void appendText(std::string& out, std::string_view value, Dialect dialect)
+{
+    if (dialect == Dialect::Wml) {
+        out += deckText(htmlText(value));
+    } else {
+        appendHtmlText(out, value);
+    }
+}
+
+void appendUrl(std::string& out, std::string_view value) { appendUrlEncoded(out, value); }
 
 // URL encoding leaves none of the characters that attr() references (its
 // output holds letters, digits, "*-./@_", "+" and "%XX" only), so the

@@ -17,6 +17,11 @@ std::string text(std::string_view value, Dialect dialect = Dialect::Html);
 // An attribute value between double quotes; the same as text.
 std::string attr(std::string_view value, Dialect dialect = Dialect::Html);
 
+// text() and url() appended to what out holds: the writers of long lists
+// build each row in one string, with no string per value.
+void appendText(std::string& out, std::string_view value, Dialect dialect = Dialect::Html);
+void appendUrl(std::string& out, std::string_view value);
+
 // Text that is markup already, made fit for a deck: bytes that are not
 // UTF-8, control characters other than tab, line feed and carriage return
 // (and the characters XML has no place for) are left out; "$" becomes "$$".
