@@ -193,3 +193,52 @@ bool isScriptTarget(std::string_view value)
 }
 
 } // namespace markup
+
+namespace markup {
+
+namespace {
+
+const char* const kSwitchNames[] = {"html", "head", "body", "title", "h1", "h2", "h3", "table", "tr", "td", "p"};
+
+// " name=\"value\"" for each, and a blank after the last.
+void appendAttributes(std::string& out, std::initializer_list<Attribute> attributes)
+{
+    if (attributes.size() == 0) {
+        return;
+    }
+    for (const Attribute& attribute : attributes) {
+        out += ' ';
+        out += attribute.name;
+        out += "=\"";
+        out += attribute.value;
+        out += '"';
+    }
+    out += ' ';
+}
+
+} // namespace
+
+std::string Switches::next(Switch element, std::initializer_list<Attribute> attributes)
+{
+    bool& isOpen = open[static_cast<int>(element)];
+    const char* name = kSwitchNames[static_cast<int>(element)];
+    std::string tag = isOpen ? "</" : "<";
+    tag += name;
+    if (!isOpen) {
+        appendAttributes(tag, attributes);
+    }
+    tag += '>';
+    isOpen = !isOpen;
+    return tag;
+}
+
+std::string empty(const char* name, std::initializer_list<Attribute> attributes)
+{
+    std::string tag = "<";
+    tag += name;
+    appendAttributes(tag, attributes);
+    tag += " />";
+    return tag;
+}
+
+} // namespace markup
