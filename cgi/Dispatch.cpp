@@ -152,10 +152,10 @@ void serve(Request& request, cgicc::CgiInput& input)
 
 } // namespace
 
-int serveRequest(cgicc::CgiInput& input, Response& response)
+int serveRequest(cgicc::CgiInput& input, Response& response, directory::ConnectionKeeper* connections)
 {
     try {
-        Request request(response);
+        Request request(response, connections);
         serve(request, input);
     } catch (const std::bad_alloc&) {
         response.flush();

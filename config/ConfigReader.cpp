@@ -234,6 +234,7 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
         {"LdapTLSCACertFile", "t", &S::LdapTLSCACertFile},
         {"LdapTLSRequireCert", "t", &S::LdapTLSRequireCert},
         {"LdapTimeout", "n|n", &D::ldapTimeout},
+        {"LdapIdleClose", "n", &S::LdapIdleClose},
     };
     return table;
 }

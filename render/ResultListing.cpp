@@ -184,7 +184,7 @@ int renderEntry(const Page& request, RenderMode mode, const CollectedEntry& entr
 
 int listEntries(const Page& request, RenderMode mode, const std::string& filter)
 {
-    DirectorySearch search(request.settings, mode);
+    DirectorySearch search(request.settings, mode, request.connections);
     if (const std::optional<SessionFailure> failed = search.open()) {
         writeSessionFailure(request, SessionAction::Search, *failed);
         return -1;
