@@ -65,6 +65,12 @@ std::string Request::readForm(cgicc::CgiInput& input)
     configurationFile = input.getenv("QUORLEX_CONF");
     acceptLanguage = input.getenv("HTTP_ACCEPT_LANGUAGE");
     posted = carriesBody(input.getenv("REQUEST_METHOD"));
+    originHeader = input.getenv("HTTP_ORIGIN");
+    fetchSiteHeader = input.getenv("HTTP_SEC_FETCH_SITE");
+    hostHeader = input.getenv("HTTP_HOST");
+    const std::string https = input.getenv("HTTPS");
+    overHttps = !https.empty() && strcasecmp(https.c_str(), "off") != 0;
+    requestMethod = input.getenv("REQUEST_METHOD");
     try {
         form.emplace(&input);
     } catch (const std::bad_alloc&) {

@@ -71,5 +71,6 @@ private:
     static void styleSheetUrl(DomainSettings& s, const config::ConfigLine& line);
     static void label(DomainSettings& s, const config::ConfigLine& line);
     static void ldapUri(DomainSettings& s, const config::ConfigLine& line);
+    static void ldapReferralHosts(DomainSettings& s, const config::ConfigLine& line);
     static void ldapTimeout(DomainSettings& s, const config::ConfigLine& line);
 };

@@ -19,6 +19,7 @@ enum class Status {
     BadRequest = 400,
     Forbidden = 403,
     NotFound = 404,
+    MethodNotAllowed = 405,
     InternalError = 500,
     BadGateway = 502,
 };
@@ -53,6 +54,8 @@ public:
     void noStore() { noStore_ = true; }
     // The header's language menu, as markup.
     void languageMenu(std::string markup) { languageMenu_ = std::move(markup); }
+    // The methods an Allow header names (with 405).
+    void allow(std::string method) { allowed_.push_back(std::move(method)); }
 
     // Writes the HTTP header and the whole document.
     void send(std::ostream& out) const;
@@ -61,6 +64,10 @@ private:
     void writePage(std::ostream& out, const std::string& charset) const;
     std::string searchForm() const;
     std::string styleElements() const;
+    // The texts of the page's own style and script elements, which the
+    // response's policy allows by their hashes.
+    std::vector<std::string> inlineStyles() const;
+    std::vector<std::string> inlineScripts() const;
 
     const DomainSettings& settings_;
     std::string domain_;
@@ -71,6 +78,7 @@ private:
     SearchBox searchBox_;
     bool noStore_ = false;
     std::string languageMenu_;
+    std::vector<std::string> allowed_;
 };
 
 // The path of the program ("/" + CgiBinPath + "quorlex.cgi"), for forms and

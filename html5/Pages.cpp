@@ -15,6 +15,7 @@
 #include "html5/PageParts.h"
 #include "html5/Language.h"
 #include "text/Translation.h"
+#include "html5/Security.h"
 #include "render/ModifyFormKeys.h"
 #include "directory/LdapEscape.h"
 #include "search/SearchFilter.h"
@@ -316,7 +317,7 @@ void vcardPage(const PageContext& context, const std::string& key)
     const Listing listing = findEntries(context, keyFilter(key), RenderMode::Vcard, Ordering::Classic,
                                         [&](const CollectedEntry& entry) { messages.push_back(entry); });
     if (listing.outcome == Outcome::Found && !listing.entries.empty()) {
-        sendVcardFile(context.request, key, messages);
+        sendVcardFile(context.request, key, messages, securityHeaders());
         return;
     }
     Document page = newPage(context, tr("vCard"));

@@ -394,7 +394,8 @@ TEST(Html5Languages, WithoutHtmlLanguagesThePagesStayEnglish)
     Config config;
     config.setting("PageType:Html5").setting("HtmlLang:ar").setting("Label:ar:sn:x").setting("AddFilter:sn=Smith");
     const CgiResult result = request("selectoption=surname&searchfor=Smith", "ar", config.text());
-    EXPECT_EQ(result.headers(), "Content-Type: text/html; charset=UTF-8");
+    EXPECT_TRUE(lacks(result.headers(), "Content-Language"));
+    EXPECT_TRUE(lacks(result.headers(), "Vary"));
     EXPECT_IN_ORDER(result.body(), {"<html lang=\"ar\">\n", "<label for=\"search-option\">Search by</label>",
                                     "1 entry matches &#8220;Smith&#8221; in surname.",
                                     "<th scope=\"col\">Given name</th>"});
