@@ -64,6 +64,7 @@ std::string Request::readForm(cgicc::CgiInput& input)
     // In a FastCGI worker the web server names the file with each request.
     configurationFile = input.getenv("QUORLEX_CONF");
     acceptLanguage = input.getenv("HTTP_ACCEPT_LANGUAGE");
+    catalogFolder = input.getenv("QUORLEX_LOCALEDIR");
     posted = carriesBody(input.getenv("REQUEST_METHOD"));
     originHeader = input.getenv("HTTP_ORIGIN");
     fetchSiteHeader = input.getenv("HTTP_SEC_FETCH_SITE");

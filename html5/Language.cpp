@@ -66,7 +66,7 @@ void chooseLanguage(Page& request)
     const std::string language =
         chosen.empty() ? i18n::negotiateLanguage(offered, request.acceptLanguage, fallback) : chosen;
     settings.usePageLanguage(language, !chosen.empty());
-    i18n::useLanguage(language);
+    i18n::useLanguage(language, request.catalogFolder);
 }
 
 std::string isolated(const DomainSettings& settings, const std::string& markup)

@@ -82,6 +82,9 @@ public:
     // The form came in a request body (POST): its values, passwords among
     // them, never go into a link.
     bool posted = false;
+    // QUORLEX_LOCALEDIR as the web server passed it: the message catalogs'
+    // folder, when it names one.
+    std::string catalogFolder;
     // The read connections of the FastCGI worker serving the request; null
     // in a CGI run.
     directory::ConnectionKeeper* connections = nullptr;

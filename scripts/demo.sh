@@ -58,6 +58,9 @@ Quorlex is served at
 
   The start page offers the pages for today's browsers and phones first:
     ${url}cgi-bin/quorlex.cgi?quorlexdomain=phonebook-html5
+  The same in Swedish and in Arabic (each with English in its language menu):
+    ${url}cgi-bin/quorlex.cgi?quorlexdomain=phonebook-sv
+    ${url}cgi-bin/quorlex.cgi?quorlexdomain=phonebook-ar
 
   Search, view, vCard download:  anybody
   Modify:                        Admin Id admin, password adminpw

@@ -103,6 +103,7 @@ fill_template() {
             continue
         fi
         line="${line//@STATE_DIR@/$state}"
+        line="${line//@LOCALE_DIR@/$(dirname "$program")/locale}"
         line="${line//@PORT@/$http_port}"
         line="${line//@GATEWAY_MODULE@/$(gateway_module)}"
         printf '%s\n' "$line"

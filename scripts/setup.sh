@@ -17,7 +17,7 @@ packages=(
   nodejs npm
   time curl
   netbase
-  mandoc
+  mandoc gettext
   debhelper dpkg-dev fakeroot lintian
 )
 

@@ -26,23 +26,27 @@ bool isEnglish(const std::string& tag)
                            (tag.size() == 2 || tag[2] == '-' || tag[2] == '_'));
 }
 
-// Once per process: messages in a locale that has no catalog of its own,
-// so that LANGUAGE alone picks the catalog. C.UTF-8 exists on every
-// system; plain "C" would make gettext ignore LANGUAGE.
-void prepareCatalogs()
+// Messages in a locale that has no catalog of its own, so that LANGUAGE
+// alone picks the catalog: set once per process. C.UTF-8 exists on every
+// system; plain "C" would make gettext ignore LANGUAGE. The domain is bound
+// again when a request names another folder.
+void prepareCatalogs(const std::string& folder)
 {
     static bool prepared = false;
-    if (prepared) {
-        return;
+    static std::string bound;
+    if (!prepared) {
+        prepared = true;
+        std::setlocale(LC_MESSAGES, "C.UTF-8");
+        bind_textdomain_codeset(kTextDomain, "UTF-8");
+        // The C library's own messages (strerror in the error log) stay in
+        // English whatever the page's language: the log is read by the
+        // administrator, and its lines are matched by tools.
+        bindtextdomain("libc", "/nonexistent");
     }
-    prepared = true;
-    std::setlocale(LC_MESSAGES, "C.UTF-8");
-    bindtextdomain(kTextDomain, catalogFolder().c_str());
-    bind_textdomain_codeset(kTextDomain, "UTF-8");
-    // The C library's own messages (strerror in the error log) stay in
-    // English whatever the page's language: the log is read by the
-    // administrator, and its lines are matched by tools.
-    bindtextdomain("libc", "/nonexistent");
+    if (folder != bound) {
+        bound = folder;
+        bindtextdomain(kTextDomain, folder.c_str());
+    }
 }
 
 } // namespace
@@ -53,13 +57,13 @@ std::string catalogFolder()
     return folder != nullptr && folder[0] == '/' ? folder : QUORLEX_LOCALEDIR;
 }
 
-void useLanguage(const std::string& tag)
+void useLanguage(const std::string& tag, const std::string& folder)
 {
     if (isEnglish(tag)) {
         translating = false;
         return;
     }
-    prepareCatalogs();
+    prepareCatalogs(!folder.empty() && folder[0] == '/' ? folder : catalogFolder());
     std::string language;
     for (char c : tag) {
         language += c == '-' ? '_' : c;

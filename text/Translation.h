@@ -13,8 +13,11 @@
 namespace i18n {
 
 // Selects the catalog for the text that follows: a language tag such as
-// "de", "sv" or "pt-BR"; empty or English selects the English texts.
-void useLanguage(const std::string& tag);
+// "de", "sv" or "pt-BR"; empty or English selects the English texts. The
+// folder of the catalogs: the request's QUORLEX_LOCALEDIR when absolute
+// (as the web server's environment gives it, also to a FastCGI worker),
+// else catalogFolder().
+void useLanguage(const std::string& tag, const std::string& folder = std::string());
 
 // The selected language's text for an English one (the English when the
 // catalog lacks it). xgettext extracts the arguments of tr, trn and
@@ -30,9 +33,8 @@ constexpr const char* untranslated(const char* english) { return english; }
 // translation can put them in the order of its own language.
 std::string fill(const std::string& pattern, std::initializer_list<std::string> values);
 
-// The folder of the catalogs: QUORLEX_LOCALEDIR when set to an absolute
-// path (as the web server's environment sets it), else the one the
-// program was installed with.
+// The folder of the catalogs: the process's QUORLEX_LOCALEDIR when set to
+// an absolute path, else the one the program was installed with.
 std::string catalogFolder();
 
 } // namespace i18n

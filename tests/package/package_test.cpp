@@ -73,7 +73,11 @@ TEST(Package, PagesSampleAndSnippetsAreInTheirPlaces)
                              "/usr/share/doc/quorlex/examples/index.html", "/usr/share/doc/quorlex/examples/quorlex.css",
                              "/usr/share/doc/quorlex/copyright",
                              "/etc/apache2/conf-available/quorlex.conf",
-                             "/etc/lighttpd/conf-available/50-quorlex.conf"}) {
+                             "/etc/lighttpd/conf-available/50-quorlex.conf",
+                             "/usr/share/locale/de/LC_MESSAGES/quorlex.mo", "/usr/share/locale/fr/LC_MESSAGES/quorlex.mo",
+                             "/usr/share/locale/sv/LC_MESSAGES/quorlex.mo", "/usr/share/locale/es/LC_MESSAGES/quorlex.mo",
+                             "/usr/share/locale/ja/LC_MESSAGES/quorlex.mo",
+                             "/usr/share/locale/ar/LC_MESSAGES/quorlex.mo"}) {
         struct stat status {};
         EXPECT_EQ(stat((root() + file).c_str(), &status), 0) << file;
     }
