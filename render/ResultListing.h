@@ -18,6 +18,10 @@ int renderEntry(const Page& request, RenderMode mode, const CollectedEntry& entr
 // (messages of a search in the classic order, as renderEntry takes them).
 void sendVcardFile(Page& request, const std::string& key, const std::vector<CollectedEntry>& entries);
 
+// The header line "Content-Disposition: attachment" naming the file by
+// the name and extension (".vcf"), as a plain ASCII name and in UTF-8.
+std::string attachmentHeader(const std::string& name, const std::string& extension);
+
 // Searches with the filter and writes every entry in the mode, in the
 // classic order. Returns 0, or -1 after the page's report when the search
 // failed.

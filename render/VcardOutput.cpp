@@ -224,12 +224,17 @@ void writeVcardHeaders(const Page& request, const std::string& key)
     request.out << "Content-type: text/x-vcard; charset=" << request.settings.getVcardCharset()
                 << "; filename=\"vcard.vcf\"" << endl;
     request.out << "Content-Transfer-Encoding: 7bit" << endl;
-    request.out << "Content-Disposition: attachment; filename=\"" << plainFileName(key) << ".vcf\"; filename*=UTF-8''"
-         << encodedFileName(key) << ".vcf" << endl;
+    request.out << attachmentHeader(key, ".vcf") << endl;
     request.out << endl;
 }
 
 } // namespace
+
+std::string attachmentHeader(const std::string& name, const std::string& extension)
+{
+    return "Content-Disposition: attachment; filename=\"" + plainFileName(name) + extension +
+           "\"; filename*=UTF-8''" + encodedFileName(name) + extension;
+}
 
 void sendVcard(Page& request, const cgicc::FormEntry& vcard)
 {
