@@ -9,7 +9,11 @@
 # For a search of 20 entries (sn=Family7) and one of 500 (givenName=Given1)
 # it prints, per mode, the median latency of sequential requests and the
 # requests per second with 8 concurrent clients (ApacheBench, "ab"), and
-# the ratio of the FastCGI figures to the CGI ones. The directory server and
+# the ratio of the FastCGI figures to the CGI ones. Through the FastCGI
+# workers alone it then measures the finding of people on Html5 pages: a
+# result page of 20 entries, the suggestions while typing (at most 8
+# names) for the same people, and the same page with letters folded
+# (SearchFolding), each against the plain page. The directory server and
 # lighttpd are its own, on free ports of 127.0.0.1, stopped on every exit.
 #
 # Needs a built program (cmake -S . -B build && cmake --build build), slapd,
@@ -75,6 +79,26 @@ field:givenName:F:F:Given name:given:T:T:T:30:0:+:F
 field:mail:F:F:E-mail:mail:T:T:T:40:0:EMAIL;INTERNET:F
 field:telephoneNumber:F:F:Telephone:phone:T:T:T:20:0:TEL;WORK:F
 CONF
+    local folding
+    for folding in F T; do
+        cat <<CONF
+START:html5-$folding
+PageType:Html5
+LdapServer:127.0.0.1
+LdapPort:$(cat "$state/port")
+SearchBase:ou=People,dc=example,dc=org
+SortResultsBy:sn
+ResultPageSize:20
+QuickSearch:cn sn givenName mail
+SearchSuggestions:T
+SearchFolding:$folding
+field:cn:F:F:Name:name:F:T:F:30:0:FN:F
+field:sn:F:F:Surname:surname:T:T:T:30:0:N:F
+field:givenName:F:F:Given name:given:T:T:T:30:0:+:F
+field:mail:F:F:E-mail:mail:T:T:T:40:0:EMAIL;INTERNET:F
+field:telephoneNumber:F:F:Telephone:phone:T:T:T:20:0:TEL;WORK:F
+CONF
+    done
 }
 
 # Starts lighttpd on a free port, trying another one when the port was
@@ -144,6 +168,11 @@ write_config >"$work/quorlex.conf"
 
 declare -A figure
 searches=("small:selectoption=surname&searchfor=Family7" "large:selectoption=given&searchfor=Given1")
+finding=("page:html5-F&selectoption=surname&searchfor=Family7"
+         "suggest:html5-F&suggest=Family7"
+         "folded:html5-T&selectoption=surname&searchfor=Family7"
+         "quick:html5-F&selectoption=All+fields&searchfor=Family7"
+         "quickfolded:html5-T&selectoption=All+fields&searchfor=Family7")
 for mode in cgi fastcgi; do
     start_lighttpd "$mode"
     for search in "${searches[@]}"; do
@@ -152,6 +181,14 @@ for mode in cgi fastcgi; do
         figure[$mode,$name,latency]="${result[0]:-?}"
         figure[$mode,$name,rate]="${result[1]:-?}"
     done
+    if [ "$mode" = fastcgi ]; then
+        for search in "${finding[@]}"; do
+            name="${search%%:*}"
+            result=($(measure "$port" "quorlexdomain=${search#*:}"))
+            figure[find,$name,latency]="${result[0]:-?}"
+            figure[find,$name,rate]="${result[1]:-?}"
+        done
+    fi
     stop_lighttpd
 done
 
@@ -165,4 +202,19 @@ for search in "${searches[@]}"; do
     printf '%-28s %8s r/s %8s r/s %8s\n' "$entries: 8 clients" "${figure[cgi,$name,rate]}" \
         "${figure[fastcgi,$name,rate]}" \
         "$(awk -v a="${figure[fastcgi,$name,rate]}" -v b="${figure[cgi,$name,rate]}" 'BEGIN { printf "%.2f", a / b }')"
+done
+
+echo
+printf '%-44s %12s %12s %8s\n' "Html5 through FastCGI (Family7)" latency "8 clients" "to page"
+for search in "${finding[@]}"; do
+    name="${search%%:*}"
+    case "$name" in
+        page) label="result page, 20 entries" ;;
+        suggest) label="suggestions, 8 names" ;;
+        folded) label="result page, 20 entries, folded" ;;
+        quick) label="quick search page, 20 entries" ;;
+        quickfolded) label="quick search page, 20 entries, folded" ;;
+    esac
+    printf '%-44s %9s ms %8s r/s %8s\n' "$label" "${figure[find,$name,latency]}" "${figure[find,$name,rate]}" \
+        "$(awk -v a="${figure[find,$name,latency]}" -v b="${figure[find,page,latency]}" 'BEGIN { printf "%.2f", a / b }')"
 done
