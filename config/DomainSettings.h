@@ -37,6 +37,11 @@ public:
     static std::string configurationPath();
     // The file the last readConfiguration read (or tried to).
     const std::string& getConfigurationPath() const { return ConfigurationPath; }
+    // The system's reason (strerror) when that file could not be read;
+    // empty otherwise.
+    const std::string& getConfigurationReadError() const { return ConfigurationReadError; }
+    // Every error log line names the request, domain and action.
+    bool getLogRequestContext() const { return LogRequestContext; }
 
     const std::string& getOrgName() const { return OrgName; }
     const std::string& getHtmlLang() const { return HtmlLang; }
@@ -104,6 +109,9 @@ public:
     const std::string& getStyleSheetUrl() const { return StyleSheetUrl; }
     int getResultPageSize() const { return ResultPageSize > 0 ? ResultPageSize : kDefaultResultPageSize; }
     const std::string& getChangeRecordDirectory() const { return ChangeRecordDirectory; }
+    // The key that signs change results carried in the redirect itself
+    // (empty: the record folder keeps them).
+    const std::string& getChangeResultKeyFile() const { return ChangeResultKeyFile; }
     static constexpr int kDefaultResultPageSize = 50;
 
     // The searches of people however they type, all off unless set: the
@@ -158,6 +166,8 @@ private:
     void applyEndDefaults(const ServerIdentity& server);
 
     std::string ConfigurationPath;
+    std::string ConfigurationReadError;
+    bool LogRequestContext = false;
     std::string OrgName;
     std::string OrgLogo;
     std::string HtmlLang;
@@ -216,6 +226,7 @@ private:
     std::string StyleSheetUrl;
     int ResultPageSize = 0;
     std::string ChangeRecordDirectory;
+    std::string ChangeResultKeyFile;
     std::string QuickSearch;
     bool SearchFolding = false;
     std::string PhoneAttributes;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "directory/LdapReport.h"
 #include "render/Page.h"
 #include "config/ServerUrl.h"
 #include "directory/DirectorySession.h"
@@ -79,6 +80,14 @@ std::string linkTo(const PageContext& context, const char* key, const std::strin
 bool openSession(const PageContext& context, DirectorySession& session, const char* title, const char* dn,
                  const std::string& password, const std::string& again, const std::string& what)
 {
+    // A key that cannot sign the result stops the change before it is made.
+    if (!context.settings.getChangeResultKeyFile().empty()) {
+        const ResultKey key = readResultKey(context.settings);
+        if (!key.problem.empty()) {
+            configurationErrorPage(context.request, key.problem);
+            return false;
+        }
+    }
     if (const std::optional<SessionFailure> failed = session.connect()) {
         logSessionFailure(*failed);
         Document page = newPage(context, title);
@@ -94,12 +103,23 @@ bool openSession(const PageContext& context, DirectorySession& session, const ch
     return true;
 }
 
+// The result's token: signed when the domain has a key, else the name of
+// a record kept here.
+std::optional<std::string> resultToken(const PageContext& context, const ChangeRecord& record)
+{
+    if (context.settings.getChangeResultKeyFile().empty()) {
+        return storeChangeRecord(context.settings, record);
+    }
+    const ResultKey key = readResultKey(context.settings);
+    return key.problem.empty() ? signChangeResult(key.bytes, record) : std::nullopt;
+}
+
 // Keeps the record and sends the browser to its result page. When the
-// record cannot be kept (the error log says why), the result page is the
-// answer itself.
+// record cannot be kept (the error log says why) or is too long for a
+// link, the result page is the answer itself.
 void answerWithResult(const PageContext& context, const ChangeRecord& record)
 {
-    if (const std::optional<std::string> token = storeChangeRecord(context.settings, record)) {
+    if (const std::optional<std::string> token = resultToken(context, record)) {
         sendRedirect(context.out, ServerUrl(context.settings).build() + programPath(context.settings) +
                                       "?changeresult=" + *token + "&quorlexdomain=" +
                                       urlEncode(context.domain));
@@ -172,7 +192,7 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
             return ldap_modify_ext(handle, entryDn.c_str(), replacements.get(), nullptr, nullptr, messageId);
         });
         if (result != LDAP_SUCCESS) {
-            ldap_perror(session.handle(), "ldap_modify_s");
+            directory::logLdapFailure(session.handle(), "ldap_modify_s");
             refuse(context, title, refusalOf(result, "change this entry"), again);
             return;
         }
@@ -226,7 +246,7 @@ void additionAnswer(const PageContext& context)
         return ldap_add_ext(handle, dn.c_str(), additions.get(), nullptr, nullptr, messageId);
     });
     if (result != LDAP_SUCCESS) {
-        ldap_perror(session.handle(), "ldap_add_s");
+        directory::logLdapFailure(session.handle(), "ldap_add_s");
         Refusal refusal = refusalOf(result, "add entries");
         if (result == LDAP_ALREADY_EXISTS) {
             refusal = {Status::BadRequest, "The entry exists already",
@@ -273,7 +293,7 @@ void deletionAnswer(const PageContext& context, const std::string& dn)
         return ldap_delete_ext(handle, dn.c_str(), nullptr, nullptr, messageId);
     });
     if (result != LDAP_SUCCESS) {
-        ldap_perror(session.handle(), "ldap_delete_s");
+        directory::logLdapFailure(session.handle(), "ldap_delete_s");
         refuse(context, title, refusalOf(result, "delete this entry"), again);
         return;
     }
