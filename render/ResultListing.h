@@ -6,6 +6,7 @@
 
 #include "search/EntryValues.h"
 #include "search/RenderMode.h"
+#include "search/TextSearch.h"
 
 class Page;
 
@@ -26,3 +27,6 @@ std::string attachmentHeader(const std::string& name, const std::string& extensi
 // classic order. Returns 0, or -1 after the page's report when the search
 // failed.
 int listEntries(const Page& request, RenderMode mode, const std::string& filter);
+// The same for a search of text, whose check the entries found must pass
+// (accents folded, telephone numbers by their digits).
+int listEntries(const Page& request, RenderMode mode, const TextSearch& search);

@@ -119,6 +119,18 @@ TEST(TextSearch, WithoutFoldingAccentsCount)
     }
 }
 
+// The classic page types fold letters and read numbers alike.
+TEST(TextSearch, ClassicPagesFoldToo)
+{
+    Config config = worldConfig(true);
+    config.setting("PageType:HtmlExtra");
+    EXPECT_EQ(found("surname", "BURG", config), (Keys{burger, "Karl Burg"}));
+    EXPECT_EQ(found("phone", "503 555 0101", config), Keys{bergstrom});
+    config.setting("SearchFolding:F").setting("PhoneAttributes:");
+    EXPECT_EQ(found("surname", "BURG", config), Keys{"Karl Burg"});
+    EXPECT_EQ(found("phone", "503 555 0101", config), Keys{});
+}
+
 TEST(TextSearch, FoldedMatchesAreMarked)
 {
     const CgiResult folded = quorlex::test::search(kAll, "ozturk", worldConfig(true));
