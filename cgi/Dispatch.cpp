@@ -77,6 +77,10 @@ struct PageTypeRules {
 
 void writeNoDataPage(Page& request)
 {
+    if (request.wmlPage()) {
+        showSearchCard(request);
+        return;
+    }
     writePageHeader(request, "modify database entry.", "modldappasswd");
     request.out << cgicc::h1("No data entered of type known by Quorlex") << std::endl;
     writePageFooter(request);

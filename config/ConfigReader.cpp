@@ -197,6 +197,7 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
         {"VcardCharset", "t", &S::VcardCharset},
         {"VcardOrgName", "t", &S::VcardOrgName},
         {"VcardVersion", "t", &S::VcardVersion, "2.1|3.0|4.0"},
+        {"VcardPhoto", "t", &S::VcardPhoto},
         {"OutputEmailCutPaste", "f", &S::OutputEmailCutPaste},
         {"UpdateDnInput", "f", &S::UpdateDnInput},
         {"UpdateDefaultDisplayDn", "f", &S::UpdateDefaultDisplayDn},

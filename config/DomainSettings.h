@@ -92,6 +92,9 @@ public:
     const std::string& getVcardOrgName() const { return VcardOrgName; }
     // "2.1", "3.0" or "4.0": the vCard version written, and its escaping.
     const std::string& getVcardVersion() const { return VcardVersion; }
+    // The attribute whose first JPEG value a vCard carries as PHOTO; empty
+    // when cards carry no photo.
+    const std::string& getVcardPhoto() const { return VcardPhoto; }
     bool getDisplayVcard() const { return DisplayVcard; }
     bool getDisplayMapURL() const { return DisplayMapURL; }
     const MapSettings& map() const { return Map; }
@@ -108,6 +111,8 @@ public:
     // of the program's user below the temporary folder).
     const std::string& getStyleSheetUrl() const { return StyleSheetUrl; }
     int getResultPageSize() const { return ResultPageSize > 0 ? ResultPageSize : kDefaultResultPageSize; }
+    // The rows of one card of a WML result deck: a phone shows few.
+    int getDeckResultPageSize() const { return ResultPageSize > 0 ? ResultPageSize : 10; }
     const std::string& getChangeRecordDirectory() const { return ChangeRecordDirectory; }
     // The key that signs change results carried in the redirect itself
     // (empty: the record folder keeps them).
@@ -215,6 +220,7 @@ private:
     std::string VcardCharset;
     std::string VcardOrgName;
     std::string VcardVersion;
+    std::string VcardPhoto;
     bool DisplayVcard = true;
     bool DisplayMapURL = false;
     MapSettings Map;

@@ -1,8 +1,6 @@
 #include "search/Collation.h"
 #include "text/ErrorLog.h"
 
-#include <dlfcn.h>
-
 #include <cctype>
 #include <vector>
 
@@ -13,18 +11,12 @@
 #include <unicode/ustring.h>
 #include <unicode/uvernum.h>
 
+#include "text/IcuLibrary.h"
 #include "text/PlainText.h"
 
 namespace {
 
-// ICU is loaded when the first collation is made, not when the program
-// starts: most requests sort nothing, and loading ICU would cost every
-// start more than a small search does. The library of the ICU version the
-// program was built against is opened, and its calls are looked up under
-// the versioned names that ICU's headers give them.
-#define QUORLEX_ICU_NAME_TEXT(name) #name
-#define QUORLEX_ICU_NAME(name) QUORLEX_ICU_NAME_TEXT(name)
-
+// The calls of ICU that a collation makes (text/IcuLibrary.h loads ICU).
 struct IcuCalls {
     decltype(&ucol_open) open = nullptr;
     decltype(&ucol_close) close = nullptr;
@@ -45,36 +37,27 @@ struct IcuCalls {
     }
 };
 
-template <typename Call> void lookUp(void* library, const char* name, Call& call)
-{
-    call = reinterpret_cast<Call>(dlsym(library, name));
-}
-
 IcuCalls loadIcu()
 {
     IcuCalls calls;
-    const std::string name = "libicui18n.so." + std::to_string(U_ICU_VERSION_MAJOR_NUM);
-    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        errorlog::write(std::string("collation: ") + dlerror() + "; result lists keep the order of their bytes");
+    if (icu_library::handle() == nullptr) {
+        errorlog::write("collation: " + icu_library::loadError() + "; result lists keep the order of their bytes");
         return calls;
     }
-    // The i18n library brings the common one, where the locale and string
-    // calls live; a handle's look-up covers what it brought.
-    lookUp(library, QUORLEX_ICU_NAME(ucol_open), calls.open);
-    lookUp(library, QUORLEX_ICU_NAME(ucol_close), calls.close);
-    lookUp(library, QUORLEX_ICU_NAME(ucol_getSortKey), calls.getSortKey);
-    lookUp(library, QUORLEX_ICU_NAME(uloc_forLanguageTag), calls.forLanguageTag);
-    lookUp(library, QUORLEX_ICU_NAME(u_strFromUTF8WithSub), calls.fromUtf8);
-    lookUp(library, QUORLEX_ICU_NAME(ucol_setStrength), calls.setStrength);
-    lookUp(library, QUORLEX_ICU_NAME(usearch_openFromCollator), calls.searchOpen);
-    lookUp(library, QUORLEX_ICU_NAME(usearch_close), calls.searchClose);
-    lookUp(library, QUORLEX_ICU_NAME(usearch_first), calls.searchFirst);
-    lookUp(library, QUORLEX_ICU_NAME(usearch_next), calls.searchNext);
-    lookUp(library, QUORLEX_ICU_NAME(usearch_getMatchedLength), calls.matchedLength);
+    icu_library::lookUp(QUORLEX_ICU_NAME(ucol_open), calls.open);
+    icu_library::lookUp(QUORLEX_ICU_NAME(ucol_close), calls.close);
+    icu_library::lookUp(QUORLEX_ICU_NAME(ucol_getSortKey), calls.getSortKey);
+    icu_library::lookUp(QUORLEX_ICU_NAME(uloc_forLanguageTag), calls.forLanguageTag);
+    icu_library::lookUp(QUORLEX_ICU_NAME(u_strFromUTF8WithSub), calls.fromUtf8);
+    icu_library::lookUp(QUORLEX_ICU_NAME(ucol_setStrength), calls.setStrength);
+    icu_library::lookUp(QUORLEX_ICU_NAME(usearch_openFromCollator), calls.searchOpen);
+    icu_library::lookUp(QUORLEX_ICU_NAME(usearch_close), calls.searchClose);
+    icu_library::lookUp(QUORLEX_ICU_NAME(usearch_first), calls.searchFirst);
+    icu_library::lookUp(QUORLEX_ICU_NAME(usearch_next), calls.searchNext);
+    icu_library::lookUp(QUORLEX_ICU_NAME(usearch_getMatchedLength), calls.matchedLength);
     if (!calls.complete()) {
-        errorlog::write("collation: " + name + " lacks a call of ICU " + std::to_string(U_ICU_VERSION_MAJOR_NUM) +
-                        "; result lists keep the order of their bytes");
+        errorlog::write("collation: " + icu_library::fileName() + " lacks a call of ICU " +
+                        std::to_string(U_ICU_VERSION_MAJOR_NUM) + "; result lists keep the order of their bytes");
         calls = IcuCalls();
     }
     return calls;
