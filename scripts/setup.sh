@@ -48,7 +48,7 @@ read -r -a missing <<<"${missing[*]:-}"
 # the tests' own folder.
 clients="$(dirname "$0")/../tests/clients"
 install_clients() {
-  if [ ! -f "$clients/node_modules/vcf/package.json" ]; then
+  if [ ! -f "$clients/node_modules/vcf/package.json" ] || [ ! -f "$clients/node_modules/vcard4/package.json" ]; then
     echo "Installing the tests' npm packages into tests/clients"
     (cd "$clients" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   fi
