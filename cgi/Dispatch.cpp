@@ -161,11 +161,11 @@ void serve(Request& request, cgicc::CgiInput& input)
 
 } // namespace
 
-int serveRequest(cgicc::CgiInput& input, Response& response)
+int serveRequest(cgicc::CgiInput& input, Response& response, directory::ConnectionKeeper* connections)
 {
     frame::resetElementStates();
     try {
-        Request request(response);
+        Request request(response, connections);
         serve(request, input);
     } catch (const std::bad_alloc&) {
         response.flush();

@@ -239,6 +239,7 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
         {"PhoneAttributes", "t", &S::PhoneAttributes},
         {"SearchSuggestions", "f", &S::SearchSuggestions},
         {"ExportResults", "f", &S::ExportResults},
+        {"LdapIdleClose", "n", &S::LdapIdleClose},
     };
     return table;
 }

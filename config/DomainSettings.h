@@ -67,6 +67,9 @@ public:
     const std::string& getLdapTLSRequireCert() const { return LdapTLSRequireCert; }
     int getLdapConnectTimeout() const { return LdapConnectTimeout; }
     int getLdapOperationTimeout() const { return LdapOperationTimeout; }
+    // LdapIdleClose: seconds a FastCGI worker keeps an idle read
+    // connection open; 0 keeps none.
+    int getLdapIdleClose() const { return LdapIdleClose; }
     const std::string& getSearchBase() const { return SearchBase; }
     const std::string& getAddFilter() const { return AddFilter; }
     const std::string& getFilterPrefix() const { return FilterPrefix; }
@@ -197,6 +200,7 @@ private:
     // LdapTimeout: seconds for connecting and for each operation.
     int LdapConnectTimeout = 0;
     int LdapOperationTimeout = 0;
+    int LdapIdleClose = 60;
     std::string SearchBase;
     std::string AddFilter;
     std::string FilterPrefix;

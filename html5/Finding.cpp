@@ -68,7 +68,8 @@ void suggestionsAnswer(const PageContext& context, const std::string& text)
     }
     const TextSearch search(s, std::vector<std::string>{s.field(0).attribute}, text);
     const Listing listing =
-        collectListing(s, search, RenderMode::ResultRow, Ordering::Collation, suggestionRead(s));
+        collectListing(s, search, RenderMode::ResultRow, Ordering::Collation, suggestionRead(s), nullptr,
+                       context.request.connections);
     std::cerr << listing.diagnostic;
     if (listing.outcome != Outcome::Found) {
         answer["error"] = "The directory cannot search now.";
@@ -193,7 +194,8 @@ void exportAnswer(const PageContext& context, const std::string& format)
                            if (vcard) {
                                messages.push_back(entry);
                            }
-                       });
+                       },
+                       context.request.connections);
     std::cerr << listing.diagnostic;
     if (listing.outcome != Outcome::Found) {
         Document page = newPage(context, "Download");

@@ -45,7 +45,7 @@ Listing findEntries(const PageContext& context, const std::string& filter, Rende
                     Ordering ordering = Ordering::Collation,
                     const std::function<void(const CollectedEntry&)>& each = nullptr)
 {
-    Listing listing = collectListing(context.settings, filter, mode, ordering, each);
+    Listing listing = collectListing(context.settings, filter, mode, ordering, each, context.request.connections);
     errorlog::write(listing.diagnostic);
     return listing;
 }
@@ -270,7 +270,8 @@ void searchPage(const PageContext& context, const std::string& searchText)
         page.send(context.out);
         return;
     }
-    const Listing listing = collectListing(s, *search, RenderMode::ResultRow, Ordering::Collation);
+    const Listing listing =
+        collectListing(s, *search, RenderMode::ResultRow, Ordering::Collation, {}, nullptr, context.request.connections);
     std::cerr << listing.diagnostic;
     if (listing.outcome != Outcome::Found) {
         directoryProblem(context, page, listing);

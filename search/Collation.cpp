@@ -1,6 +1,7 @@
 #include "search/Collation.h"
 #include "text/ErrorLog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -150,6 +151,114 @@ std::string Collation::sortKey(std::string_view utf8) const
     key.resize(length > 0 ? static_cast<std::size_t>(length - 1) : 0);
     return key;
 }
+
+namespace plain_order {
+
+namespace {
+
+// The punctuation and symbols of ASCII in the collation's order, after
+// the space and before the digits.
+constexpr std::string_view kSymbols = "_-,;:!?.'\"()[]{}@*/\\&#%`^+<=>|~$";
+
+// Languages whose collation leaves printable ASCII in the common order;
+// tests/search/collation_test.cpp holds every one against ICU.
+constexpr std::string_view kLanguages[] = {
+    "ca", "de", "en", "es", "fr", "ga", "id", "it", "ms", "nl", "pt", "sv",
+};
+
+// The primary rank of a printable ASCII character, from 2 up: the key's
+// bytes 0 and 1 stay free for the end of the first level.
+unsigned char rankOf(char c)
+{
+    if (c == ' ') {
+        return 2;
+    }
+    const std::size_t symbol = kSymbols.find(c);
+    if (symbol != std::string_view::npos) {
+        return static_cast<unsigned char>(3 + symbol);
+    }
+    constexpr unsigned char kDigits = 3 + kSymbols.size();
+    if (c >= '0' && c <= '9') {
+        return static_cast<unsigned char>(kDigits + (c - '0'));
+    }
+    return static_cast<unsigned char>(kDigits + 10 + (std::tolower(static_cast<unsigned char>(c)) - 'a'));
+}
+
+bool isAsciiLetters(std::string_view text, std::size_t minimum, std::size_t maximum)
+{
+    if (text.size() < minimum || text.size() > maximum) {
+        return false;
+    }
+    for (char c : text) {
+        if (!std::isalpha(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isRegion(std::string_view text)
+{
+    if (text.size() == 3) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+    return isAsciiLetters(text, 2, 2);
+}
+
+} // namespace
+
+bool covers(const std::string& language)
+{
+    if (language.empty()) {
+        return true; // the common rules themselves
+    }
+    const std::size_t dash = language.find_first_of("-_");
+    const std::string_view tag(language);
+    const std::string_view primary = tag.substr(0, dash);
+    // A script, a variant or an extension (a "-u-" option) may change the
+    // order: only a bare language, or a language and region, qualifies.
+    if (dash != std::string_view::npos && !isRegion(tag.substr(dash + 1))) {
+        return false;
+    }
+    if (!isAsciiLetters(primary, 2, 3)) {
+        return false;
+    }
+    std::string lower;
+    for (char c : primary) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return std::find(std::begin(kLanguages), std::end(kLanguages), lower) != std::end(kLanguages);
+}
+
+const std::string_view* coveredLanguages(std::size_t& count)
+{
+    count = std::size(kLanguages);
+    return kLanguages;
+}
+
+bool isPlain(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
+// The first level ranks each character, letter case aside; byte 1 ends
+// it, so that a text before one it begins comes first. The third level
+// then marks each upper case letter, which follows its lower case.
+std::string sortKey(std::string_view plain)
+{
+    std::string key;
+    key.reserve(2 * plain.size() + 1);
+    for (char c : plain) {
+        key += static_cast<char>(rankOf(c));
+    }
+    key += '\1';
+    for (char c : plain) {
+        key += c >= 'A' && c <= 'Z' ? '\3' : '\2';
+    }
+    return key;
+}
+
+} // namespace plain_order
 
 namespace {
 
