@@ -9,6 +9,7 @@
 #include "html5/Document.h"
 #include "html5/PageParts.h"
 #include "html5/Pages.h"
+#include "html5/Security.h"
 #include "render/Page.h"
 #include "render/ResultListing.h"
 #include "search/Listing.h"
@@ -38,7 +39,7 @@ void sendJson(std::ostream& out, Status status, const nlohmann::json& answer)
         out << "Status: " << static_cast<int>(status) << " " << reasonPhrase(status) << "\n";
     }
     // A value that is not UTF-8 must not end the answer: it is replaced.
-    out << "Content-Type: application/json\nCache-Control: no-store\n\n"
+    out << "Content-Type: application/json\n" << securityHeaders() << "Cache-Control: no-store\n\n"
         << answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     out.flush();
 }
@@ -95,7 +96,9 @@ void scriptAnswer(const PageContext& context, const std::string& name)
         page.send(context.out);
         return;
     }
-    context.out << "Content-Type: text/javascript; charset=UTF-8\nCache-Control: max-age=3600\n\n" << kSuggestScript;
+    context.out << "Content-Type: text/javascript; charset=UTF-8\n"
+                << securityHeaders() << "Cache-Control: max-age=3600\n\n"
+                << kSuggestScript;
     context.out.flush();
 }
 
@@ -133,7 +136,9 @@ void sendCsv(const PageContext& context, const std::string& fileName, const List
     const DomainSettings& s = context.settings;
     const std::vector<int> fields = exportedFields(s);
     std::ostream& out = context.out;
-    out << "Content-Type: text/csv; charset=UTF-8; header=present\n" << attachmentHeader(fileName, ".csv") << "\n\n";
+    out << "Content-Type: text/csv; charset=UTF-8; header=present\n"
+        << attachmentHeader(fileName, ".csv") << "\n"
+        << securityHeaders() << "\n";
     // The byte order mark tells spreadsheet programs that the file is UTF-8.
     out << "\xEF\xBB\xBF";
     std::string row;
@@ -209,7 +214,7 @@ void exportAnswer(const PageContext& context, const std::string& format)
     }
     const std::string fileName = context.domain + " " + trimmed(text);
     if (vcard) {
-        sendVcardFile(context.request, fileName, messages);
+        sendVcardFile(context.request, fileName, messages, securityHeaders());
     } else {
         sendCsv(context, fileName, listing);
     }

@@ -81,7 +81,7 @@ std::string formOpening(const PageContext& context)
 std::string passwordInput(const char* name, const char* label)
 {
     return std::string("<label for=\"") + name + "\">" + label + "</label><input type=\"password\" id=\"" + name +
-           "\" name=\"" + name + "\" autocomplete=\"off\" required>\n";
+           "\" name=\"" + name + "\" autocomplete=\"current-password\" required>\n";
 }
 
 } // namespace html5

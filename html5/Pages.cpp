@@ -15,6 +15,7 @@
 #include "render/ResultListing.h"
 
 #include "html5/PageParts.h"
+#include "html5/Security.h"
 #include "render/ModifyFormKeys.h"
 #include "directory/LdapEscape.h"
 #include "search/SearchFilter.h"
@@ -354,7 +355,7 @@ void vcardPage(const PageContext& context, const std::string& key)
     const Listing listing = findEntries(context, keyFilter(key), RenderMode::Vcard, Ordering::Classic,
                                         [&](const CollectedEntry& entry) { messages.push_back(entry); });
     if (listing.outcome == Outcome::Found && !listing.entries.empty()) {
-        sendVcardFile(context.request, key, messages);
+        sendVcardFile(context.request, key, messages, securityHeaders());
         return;
     }
     Document page = newPage(context, "vCard");

@@ -378,7 +378,7 @@ std::string encodedFileName(const std::string& key)
     return out;
 }
 
-void writeVcardHeaders(const Page& request, const std::string& key)
+void writeVcardHeaders(const Page& request, const std::string& key, const std::string& extraHeaders = std::string())
 {
     // 3.0 and 4.0 cards are UTF-8 by definition, under their registered
     // media type; HTTP has no Content-Transfer-Encoding.
@@ -390,7 +390,7 @@ void writeVcardHeaders(const Page& request, const std::string& key)
         request.out << "Content-Type: text/vcard; charset=utf-8" << endl;
     }
     request.out << attachmentHeader(key, ".vcf") << endl;
-    request.out << endl;
+    request.out << extraHeaders << endl;
 }
 
 } // namespace
@@ -407,9 +407,10 @@ void sendVcard(Page& request, const cgicc::FormEntry& vcard)
     listEntries(request, RenderMode::Vcard, keyFilter(vcard.getValue()));
 }
 
-void sendVcardFile(Page& request, const std::string& key, const std::vector<CollectedEntry>& entries)
+void sendVcardFile(Page& request, const std::string& key, const std::vector<CollectedEntry>& entries,
+                   const std::string& extraHeaders)
 {
-    writeVcardHeaders(request, key);
+    writeVcardHeaders(request, key, extraHeaders);
     for (const CollectedEntry& entry : entries) {
         renderEntry(request, RenderMode::Vcard, entry);
     }

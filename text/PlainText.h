@@ -15,6 +15,10 @@ std::string withVisibleControls(std::string_view text);
 // length and stores the code point, or returns 0 for a malformed sequence.
 std::size_t decodeUtf8(const unsigned char* p, const unsigned char* end, unsigned long& codePoint);
 
+// The text with the ASCII letters in lower case, for names that compare
+// without regard to letter case (schemes, hosts, header values).
+std::string asciiLowerCase(std::string text);
+
 // Removes leading and trailing blanks (only the character 32).
 void trimBlanks(std::string& text);
 

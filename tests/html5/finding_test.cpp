@@ -59,7 +59,8 @@ TEST(Finding, SuggestionsAreJsonOfAtMostEightNames)
 {
     const CgiResult result = request({{"suggest", "berg"}}, findingConfig());
     ASSERT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.headers(), "Content-Type: application/json\nCache-Control: no-store");
+    EXPECT_IN_ORDER(result.headers(), {"Content-Type: application/json\n", "X-Content-Type-Options: nosniff\n",
+                                       "Cache-Control: no-store"});
     const std::string read = python("import json,sys\n"
                                     "a = json.load(sys.stdin)\n"
                                     "print(a['query'])\n"
@@ -89,13 +90,18 @@ TEST(Finding, TheScriptComesFromTheProgramsOwnAddress)
     EXPECT_IN_ORDER(page.body(), {"<head>", "<script src=\"/cgi-bin/quorlex.cgi?quorlexscript=suggest&amp;"
                                             "quorlexdomain=test\" defer></script>\n</head>"});
     const CgiResult script = request({{"quorlexscript", "suggest"}}, findingConfig());
-    EXPECT_EQ(script.headers(), "Content-Type: text/javascript; charset=UTF-8\nCache-Control: max-age=3600");
+    EXPECT_IN_ORDER(script.headers(), {"Content-Type: text/javascript; charset=UTF-8\n", "Cache-Control: max-age=3600"});
+    // The policy of the page allows scripts of the site and their requests
+    // to it, and no more than before where the suggestions are off.
+    EXPECT_IN_ORDER(page.headers(), {"script-src 'self'", "connect-src 'self'; "});
     EXPECT_IN_ORDER(script.body(), {"\"use strict\";", "role\", \"combobox\""});
 
     Config off = findingConfig();
     off.setting("SearchSuggestions:F");
     const CgiResult plain = request({{"selectoption", "All fields"}, {"searchfor", "berg"}}, off);
     EXPECT_TRUE(lacks(plain.body(), "<script"));
+    EXPECT_TRUE(lacks(plain.headers(), "'self'; connect-src"));
+    EXPECT_TRUE(lacks(plain.headers(), "script-src 'self'"));
 }
 
 TEST(Finding, CsvOfTheWholeSearch)
@@ -108,9 +114,10 @@ TEST(Finding, CsvOfTheWholeSearch)
     const CgiResult csv = request({{"export", "csv"}, {"selectoption", "All fields"}, {"searchfor", "Portland"}},
                                   findingConfig());
     ASSERT_EQ(csv.exitStatus, 0);
-    EXPECT_EQ(csv.headers(), "Content-Type: text/csv; charset=UTF-8; header=present\n"
-                             "Content-Disposition: attachment; filename=\"test Portland.csv\"; "
-                             "filename*=UTF-8''test%20Portland.csv");
+    EXPECT_IN_ORDER(csv.headers(), {"Content-Type: text/csv; charset=UTF-8; header=present\n"
+                                    "Content-Disposition: attachment; filename=\"test Portland.csv\"; "
+                                    "filename*=UTF-8''test%20Portland.csv\n",
+                                    "X-Content-Type-Options: nosniff"});
     const std::string body = csv.body();
     ASSERT_EQ(body.substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_EQ(occurrences(body, "\r\n"), 4u); // the header and three people
