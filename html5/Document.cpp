@@ -15,6 +15,8 @@
 
 namespace html5 {
 
+const char* const kQuickSearchOption = "All fields";
+
 const char* reasonPhrase(Status status)
 {
     switch (status) {
@@ -31,8 +33,8 @@ const char* reasonPhrase(Status status)
 
 std::string programPath(const DomainSettings& settings) { return "/" + settings.getCgiBinPath() + "quorlex.cgi"; }
 
-std::string programLink(const DomainSettings& settings, const std::string& domain,
-                        const std::vector<std::pair<std::string, std::string>>& keys)
+std::string programAddress(const DomainSettings& settings, const std::string& domain,
+                           const std::vector<std::pair<std::string, std::string>>& keys)
 {
     std::string link = programPath(settings) + "?";
     for (const auto& [key, value] : keys) {
@@ -46,8 +48,13 @@ std::string programLink(const DomainSettings& settings, const std::string& domai
     if (!language.empty() && !named) {
         link += "lang=" + urlEncode(language) + "&";
     }
-    link += "quorlexdomain=" + urlEncode(domain);
-    return markup::attr(link);
+    return link + "quorlexdomain=" + urlEncode(domain);
+}
+
+std::string programLink(const DomainSettings& settings, const std::string& domain,
+                        const std::vector<std::pair<std::string, std::string>>& keys)
+{
+    return markup::attr(programAddress(settings, domain, keys));
 }
 
 void sendRedirect(std::ostream& out, const std::string& address)
@@ -129,10 +136,27 @@ std::string Document::styleElements() const
     return out;
 }
 
-std::string Document::searchForm() const
+std::string Document::scriptElements() const
+{
+    // The suggestions come from a script at the program's own address, so
+    // that a policy of scripts from the page's own origin allows it;
+    // without it the search box is the plain one.
+    if (!settings_.getSearchSuggestions()) {
+        return std::string();
+    }
+    return "<script src=\"" + programLink(settings_, domain_, {{"quorlexscript", "suggest"}}) + "\" defer></script>\n";
+}
+
+std::string Document::searchOptions() const
 {
     std::string options;
     std::vector<std::string> seen;
+    if (!settings_.getQuickSearch().empty()) {
+        options += std::string("<option value=\"") + kQuickSearchOption + "\"" +
+                   (searchBox_.option == kQuickSearchOption ? " selected" : "") + ">" + i18n::tr("All fields") +
+                   "</option>";
+        seen.push_back(kQuickSearchOption);
+    }
     for (int j = 0; j < settings_.getFieldCount(); ++j) {
         const std::string& option = settings_.field(j).searchOption;
         bool repeated = false;
@@ -147,6 +171,12 @@ std::string Document::searchForm() const
         options += "<option value=\"" + markup::attr(option) + "\"" +
                    (option == searchBox_.option ? " selected" : "") + ">" + markup::text(shown) + "</option>";
     }
+    return options;
+}
+
+std::string Document::searchForm() const
+{
+    const std::string options = searchOptions();
     std::string form = "<form class=\"search-form\" role=\"search\" method=\"get\" action=\"" +
                        markup::attr(programPath(settings_)) + "\">\n";
     form += "<input type=\"hidden\" name=\"quorlexdomain\" value=\"" + markup::attr(domain_) + "\">\n";
@@ -160,6 +190,7 @@ std::string Document::searchForm() const
     form += std::string("<div class=\"field\"><label for=\"search-text\">") + i18n::tr("Search for") +
             "</label><input type=\"search\" id=\"search-text\" name=\"searchfor\" value=\"" +
             markup::attr(searchBox_.text) + "\" required></div>\n";
+
     form += std::string("<button type=\"submit\">") + i18n::tr("Search") + "</button>\n</form>\n";
     return form;
 }
@@ -178,7 +209,7 @@ void Document::send(std::ostream& out) const
     for (const std::string& method : allowed_) {
         out << "Allow: " << method << "\n";
     }
-    out << securityHeaders(inlineStyles(), inlineScripts());
+    out << securityHeaders(inlineStyles(), inlineScripts(), settings_.getSearchSuggestions());
     if (noStore_) {
         out << "Cache-Control: no-store\n";
     }
@@ -200,7 +231,7 @@ void Document::writePage(std::ostream& out, const std::string& charset) const
         << "<meta charset=\"" << markup::attr(charset) << "\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<title>" << markup::text(title_) << " - " << settings_.getOrgName() << "</title>\n"
-        << styleElements() << "</head>\n<body>\n"
+        << styleElements() << scriptElements() << "</head>\n<body>\n"
         << "<a class=\"skip-link\" href=\"#content\">" << i18n::tr("Skip to the content") << "</a>\n"
         << "<header class=\"site-header\">\n<p class=\"site-name\">";
     const std::string& returnLink = settings_.getUrlReturnLink();

@@ -1,5 +1,6 @@
 #include "html5/Pages.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "render/Page.h"
@@ -9,6 +10,7 @@
 #include "html5/ChangeRecords.h"
 #include "html5/Document.h"
 #include "html5/EntryMarkup.h"
+#include "html5/Finding.h"
 #include "search/Listing.h"
 #include "render/ResultListing.h"
 
@@ -209,13 +211,79 @@ std::optional<Listing> lookUp(const PageContext& context, Document& page, const 
 
 } // namespace
 
+namespace {
+
+// The summary of a search: how many entries match the searched text in
+// the field (by its option's text in the page's language) or, for the
+// quick search, in all fields; a sentence of its own for each, as a
+// translation may need.
+std::string summaryOf(const DomainSettings& settings, std::size_t count, const std::string& option,
+                      const std::string& searchText)
+{
+    const std::string searched = quoted(settings, searchText);
+    const std::string number = std::to_string(count);
+    if (option == kQuickSearchOption) {
+        return count == 0 ? fill(tr("No entry matches {1} in all fields."), {searched})
+                          : fill(trn("{1} entry matches {2} in all fields.", "{1} entries match {2} in all fields.",
+                                     count),
+                                 {number, searched});
+    }
+    const FieldDefinition* field = searchField(settings, option);
+    const std::string in = markup::text(field != nullptr && !field->optionText.empty() ? field->optionText : option);
+    return count == 0 ? fill(tr("No entry matches {1} in {2}."), {searched, in})
+                      : fill(trn("{1} entry matches {2} in {3}.", "{1} entries match {2} in {3}.", count),
+                             {number, searched, in});
+}
+
+// Entries that matched only without regard to accents say so, with what
+// they matched: "Also showing Bergström for “Bergstrom”".
+std::string foldedNotice(const DomainSettings& settings, const Listing& listing, std::size_t first, std::size_t last,
+                         const std::string& searchText)
+{
+    std::vector<std::string> texts;
+    for (std::size_t i = first; i < last; ++i) {
+        for (const std::string& text : listing.entries[i].foldedTexts) {
+            if (std::find(texts.begin(), texts.end(), text) == texts.end()) {
+                texts.push_back(text);
+            }
+        }
+    }
+    if (texts.empty()) {
+        return std::string();
+    }
+    std::string shown;
+    for (const std::string& text : texts) {
+        shown += (shown.empty() ? "" : ", ") + markup::text(text);
+    }
+    return paragraph(fill(tr("Also showing {1} for {2}, matched without regard to accents."),
+                          {isolated(settings, shown), quoted(settings, searchText)}),
+                     "notice");
+}
+
+std::string downloads(const PageContext& context, const std::string& option, const std::string& searchText)
+{
+    if (!context.settings.getExportResults()) {
+        return std::string();
+    }
+    auto link = [&](const char* format, const char* text) {
+        return "<li><a href=\"" +
+               programLink(context.settings, context.domain,
+                           {{"export", format}, {"searchfor", searchText}, {"selectoption", option}}) +
+               "\">" + text + "</a></li>";
+    };
+    return "<ul class=\"downloads\">" + link("vcard", tr("Download all as vCard")) + link("csv", tr("Download as CSV")) +
+           "</ul>\n";
+}
+
+} // namespace
+
 void searchPage(const PageContext& context, const std::string& searchText)
 {
     const DomainSettings& s = context.settings;
     Document page = newPage(context, tr("Search results"));
     const std::string option = context.value("selectoption").value_or(std::string());
-    const FieldDefinition* field = searchField(s, option);
-    if (field == nullptr) {
+    const std::optional<TextSearch> search = requestedSearch(s, option, searchText);
+    if (!search) {
         problem(page, Status::BadRequest, tr("Choose what to search by"),
                 option.empty() ? std::string(tr("The search names no field to search by."))
                                : fill(tr("{1} is not one of this directory's search fields."), {quoted(s, option)}));
@@ -232,7 +300,8 @@ void searchPage(const PageContext& context, const std::string& searchText)
         return;
     }
     const Listing listing =
-        findEntries(context, buildSearchFilter(filterSettingsOf(s), field, searchText), RenderMode::ResultRow);
+        collectListing(s, *search, RenderMode::ResultRow, Ordering::Collation, {}, nullptr, context.request.connections);
+    std::cerr << listing.diagnostic;
     if (listing.outcome != Outcome::Found) {
         directoryProblem(context, page, listing);
         page.send(context.out);
@@ -252,23 +321,22 @@ void searchPage(const PageContext& context, const std::string& searchText)
     }
     page.heading(tr("Search results"));
     notices(page, listing);
-    const std::string searched = quoted(s, searchText);
-    const std::string in = markup::text(field->optionText.empty() ? option : field->optionText);
     if (count == 0) {
-        page << paragraph(fill(tr("No entry matches {1} in {2}."), {searched, in}), "summary");
+        page << paragraph(summaryOf(s, count, option, searchText), "summary");
         page.send(context.out);
         return;
     }
     const std::size_t first = (*number - 1) * size;
     const std::size_t last = std::min(count, first + size);
-    std::string summary = fill(trn("{1} entry matches {2} in {3}.", "{1} entries match {2} in {3}.", count),
-                               {std::to_string(count), searched, in});
+    std::string summary = summaryOf(s, count, option, searchText);
     if (pages > 1) {
         summary += " " + fill(tr("Showing {1} to {2}."), {std::to_string(first + 1), std::to_string(last)});
     }
     page << paragraph(summary, "summary");
+    page << foldedNotice(s, listing, first, last, searchText);
     page << resultTable(context, listing, first, last);
     page << pager(context, option, searchText, *number, pages);
+    page << downloads(context, option, searchText);
     page.send(context.out);
 }
 
