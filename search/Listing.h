@@ -52,6 +52,7 @@ public:
 private:
     std::optional<SessionFailure> openFresh();
     int search(const std::string& filter);
+    int refuseEmptyFilter();
 
     const DomainSettings& settings;
     RenderMode mode;

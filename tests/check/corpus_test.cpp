@@ -72,9 +72,7 @@ std::vector<CorpusFile> corpus()
         {"DOS line ends", withCrlf(clean), true},
         {"unknown page type", with("PageType:HTMLExtra"), true},
         {"unknown vCard version", with("VcardVersion:5.0"), true},
-        // A section without a field fails too (the checker says so), but a
-        // FastCGI worker leaks on that search (libldap, empty filter):
-        // left out until the program sends no empty filter.
+        {"section without a field", Config().clearFields().text(), true},
         {"byte order mark before START",
          "\xef\xbb\xbf" + replaced(replaced(clean, "program:quorlex\n", ""), "version:1.10\n", ""), true},
         // What the program ignores or reads its own way: it serves.
