@@ -131,6 +131,9 @@ TEST(Corpus, TheCheckerReportsAnErrorExactlyWhereTheProgramFails)
         request.query = form({{"quorlexdomain", "test"}, {"selectoption", "surname"}, {"searchfor", "Smith"}});
         request.configPath = file.path();
         const CgiResult served = runCgi(request);
+        // Whatever the file, the program answers and exits cleanly (in the
+        // sanitizer build: without a leak).
+        EXPECT_TRUE(served.exitedWith(0)) << c.name << ": " << served;
         const bool searched = served.body().find("Number of matches:3<br />") != std::string::npos;
         EXPECT_EQ(searched, !c.fails) << c.name << ": the program's response\n" << served.out << served.err;
         EXPECT_EQ(checked.exitStatus, c.fails ? 1 : 0) << c.name << ": the checker's findings\n" << checked.out;
