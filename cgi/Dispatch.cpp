@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include <cgicc/HTMLClasses.h>
 
 #include "text/ErrorLog.h"
 #include "cgi/FastCgi.h"
@@ -15,6 +14,7 @@
 #include "config/ProgramVersion.h"
 #include "cgi/Request.h"
 #include "html5/Changes.h"
+#include "html5/Finding.h"
 #include "html5/Pages.h"
 
 namespace {
@@ -32,6 +32,13 @@ struct Action {
 html5::PageContext contextOf(Page& page) { return html5::PageContext(page); }
 
 const Action kActions[] = {
+    // Before "searchfor": a download or a suggestion names the search too.
+    {"export", nullptr,
+     [](Page& page, const cgicc::FormEntry& entry) { html5::exportAnswer(contextOf(page), entry.getValue()); }},
+    {"suggest", nullptr,
+     [](Page& page, const cgicc::FormEntry& entry) { html5::suggestionsAnswer(contextOf(page), entry.getValue()); }},
+    {"quorlexscript", nullptr,
+     [](Page& page, const cgicc::FormEntry& entry) { html5::scriptAnswer(contextOf(page), entry.getValue()); }},
     {"searchfor", searchEntries,
      [](Page& page, const cgicc::FormEntry& entry) { html5::searchPage(contextOf(page), entry.getValue()); }},
     {"vcard", sendVcard,
@@ -74,7 +81,7 @@ void writeNoDataPage(Page& request)
         return;
     }
     writePageHeader(request, "modify database entry.", "modldappasswd");
-    request.out << cgicc::h1("No data entered of type known by Quorlex") << std::endl;
+    request.out << "<h1>No data entered of type known by Quorlex</h1>" << std::endl;
     writePageFooter(request);
 }
 
@@ -155,7 +162,6 @@ void serve(Request& request, cgicc::CgiInput& input)
 
 int serveRequest(cgicc::CgiInput& input, Response& response, directory::ConnectionKeeper* connections)
 {
-    frame::resetElementStates();
     try {
         Request request(response, connections);
         serve(request, input);

@@ -61,6 +61,12 @@ public:
     // How values are escaped on the domain's pages: for XML in WML decks.
     markup::Dialect dialect() const { return wmlPage() ? markup::Dialect::Wml : markup::Dialect::Html; }
 
+    // The next tag of a switching element on this page (text/Markup.h).
+    std::string toggle(markup::Switch element, std::initializer_list<markup::Attribute> attributes = {}) const
+    {
+        return switches.next(element, attributes);
+    }
+
     // Hands what is written so far to the client, before something else
     // (a child process) can write.
     void flushOutput() const { response.flush(); }
@@ -84,6 +90,7 @@ protected:
     std::string requestMethod;
 
 private:
+    mutable markup::Switches switches;
     mutable std::string serverUrlText;
     mutable std::string scriptAddressText;
 };

@@ -3,7 +3,6 @@
 
 #include <iostream>
 
-#include <cgicc/HTMLClasses.h>
 
 #include "render/Page.h"
 #include "render/ResultListing.h"
@@ -33,8 +32,8 @@ void writeReturnLink(const Page& request)
     if (returnLink.empty() || !request.htmlPage()) {
         return;
     }
-    request.out << cgicc::br() << "<a href=\"" << markup::attr(request.serverUrl()) << "/" << returnLink << "\">Return</a>"
-                << cgicc::br();
+    request.out << "<br />" << "<a href=\"" << markup::attr(request.serverUrl()) << "/" << returnLink << "\">Return</a>"
+                << "<br />";
 }
 
 } // namespace
@@ -43,13 +42,18 @@ void searchEntries(Page& request, const cgicc::FormEntry& searchfor)
 {
     writePageHeader(request, "Results from database search.", "results");
     if (request.extraPage()) {
-        request.out << cgicc::h1("Results from database search:") << endl;
+        request.out << "<h1>Results from database search:</h1>" << endl;
     }
-    const std::string filter = requestFilter(request, searchfor.getValue());
+    const cgicc::FormEntry* option = request.occurringKey("selectoption");
+    const FieldDefinition* field = option == nullptr ? nullptr : searchField(request.settings, option->getValue());
     if (request.settings.getOutputEmailCutPaste()) {
         request.out << "This functionality not available yet!" << endl;
+    } else if (field != nullptr) {
+        // Accents and telephone numbers as the domain matches them; the
+        // field's plain filter otherwise.
+        listEntries(request, RenderMode::ResultRow, TextSearch(request.settings, *field, searchfor.getValue()));
     } else {
-        listEntries(request, RenderMode::ResultRow, filter);
+        listEntries(request, RenderMode::ResultRow, requestFilter(request, searchfor.getValue()));
     }
     writeReturnLink(request);
     writePageFooter(request);
