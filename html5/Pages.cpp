@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <strings.h>
 
 #include "render/Page.h"
 #include "text/Markup.h"
@@ -399,11 +400,26 @@ void vcardPage(const PageContext& context, const std::string& key)
     page.send(context.out);
 }
 
+namespace {
+
+// The domain alone is the address of its search page, and so is the domain
+// with the language the reader chose in the language menu.
+bool asksForSearchPage(const PageContext& context)
+{
+    const bool languageKey = offersLanguages(context.settings);
+    const std::vector<cgicc::FormEntry>& entries = context.request.formEntries();
+    const auto keys = std::count_if(entries.begin(), entries.end(), [languageKey](const cgicc::FormEntry& entry) {
+        return !(languageKey && strcasecmp(entry.getName().c_str(), "lang") == 0);
+    });
+    return keys == 1;
+}
+
+} // namespace
+
 void noActionPage(const PageContext& context)
 {
     Document page = newPage(context, tr("Search"));
-    // The domain alone is the address of its search page.
-    if (context.request.formEntries().size() == 1) {
+    if (asksForSearchPage(context)) {
         page.heading(tr("Search the directory"));
         page << paragraph(tr("Type a name, a number or a part of one into the search box above, and choose what to "
                              "search by."));

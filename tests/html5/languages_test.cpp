@@ -358,6 +358,23 @@ TEST(Html5Languages, TheLanguageKeyWinsAndStaysInEveryLinkAndForm)
                                   "<input type=\"hidden\" name=\"lang\" value=\"ar\">"});
 }
 
+// The language menu's link on a domain's search page holds the language
+// key beside the domain: it leads to the search page in that language.
+TEST(Html5Languages, TheLanguageKeyAloneAsksForTheSearchPage)
+{
+    const CgiResult arabic = request("lang=ar", "", languagesConfig().text());
+    EXPECT_TRUE(lacks(arabic.headers(), "Status: "));
+    EXPECT_IN_ORDER(arabic.body(), {"<html lang=\"ar\" dir=\"rtl\">",
+                                    "<main id=\"content\">\n<h1>\xD8\xA7\xD9\x84\xD8\xA8\xD8\xAD\xD8\xAB "
+                                    "\xD9\x81\xD9\x8A \xD8\xA7\xD9\x84\xD8\xAF\xD9\x84\xD9\x8A\xD9\x84</h1>"});
+    // A domain without languages knows no such key.
+    Config english;
+    english.setting("PageType:Html5");
+    const CgiResult unknown = request("lang=ar", "", english.text());
+    EXPECT_IN_ORDER(unknown.headers(), {"Status: 400"});
+    EXPECT_IN_ORDER(unknown.body(), {"<h1>Nothing to do</h1>"});
+}
+
 TEST(Html5Languages, CollationFollowsThePageLanguageAndValuesAreIsolated)
 {
     Config config = languagesConfig();

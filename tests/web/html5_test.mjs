@@ -7,25 +7,20 @@
 // run-browser-test.sh starts the servers and passes the environment that
 // browser_test.mjs describes.
 
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { CheckFailed, check, checkEqual, ldapEntries as directoryEntries, ldapEntry as directoryEntry, env } from "./checks.mjs";
-import { Session } from "./webdriver.mjs";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { check, checkEqual, ldapEntries as directoryEntries, ldapEntry as directoryEntry, env } from "./checks.mjs";
+import { PageChecks, bodyText, checkersInstalled, clickAndWait, finishWalk, heading, linkByText, reportFailure, runWalk,
+    startBrowser, waitForLoad, walkBothWidths } from "./page_checks.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
 const BASE = env("BASE_URL");
 const LDAP_URI = env("LDAP_URI");
 const STATE_DIR = env("STATE_DIR");
 const OUT_DIR = env("OUT_DIR");
 const DOMAIN = "phonebook-html5";
 const ADMIN_PASSWORD = "adminpw";
-const CHECKERS = join(here, "checkers", "node_modules");
-const AXE_SOURCE = join(CHECKERS, "axe-core", "axe.min.js");
-const VNU_JAR = join(CHECKERS, "vnu-jar", "build", "dist", "vnu.jar");
-const AXE_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"];
-const PAGES_DIR = join(OUT_DIR, "html5-pages");
+const pageChecks = new PageChecks(join(OUT_DIR, "html5-pages"));
+const checkPage = (...args) => pageChecks.check(...args);
 
 const ldapEntries = (filter, ...attributes) => directoryEntries(LDAP_URI, filter, ...attributes);
 const ldapEntry = (filter, ...attributes) => directoryEntry(LDAP_URI, filter, ...attributes);
@@ -39,115 +34,10 @@ function occurrences(text, fragment) {
     return text.split(fragment).length - 1;
 }
 
-// ------------------------------------------------------------------ browser
-
-async function startBrowser(width, extraArgs = [], profile = `html5-${width}`) {
-    const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--disable-default-apps", "--disable-extensions", "--disable-dev-shm-usage",
-        "--no-proxy-server", "--window-size=1280,1000", `--user-data-dir=${env("PROFILE_DIR")}/${profile}`, ...extraArgs];
-    if (process.geteuid() === 0) args.push("--no-sandbox");
-    const options = { binary: process.env.CHROMIUM ?? "/usr/bin/chromium", args };
-    // The phone: its viewport width, pixel ratio and touch, so that the
-    // page's viewport meta element and media queries act as on a phone.
-    if (width < 600) options.mobileEmulation = { deviceMetrics: { width, height: 844, pixelRatio: 3, touch: true } };
-    return Session.start(env("DRIVER_URL"), {
-        browserName: "chrome",
-        "goog:chromeOptions": options,
-        timeouts: { pageLoad: 60000, script: 30000, implicit: 0 },
-    });
-}
-
-async function bodyText(browser) {
-    return browser.execute("return document.body ? document.body.innerText : '';");
-}
-
-async function waitForLoad(browser, before, text) {
-    await browser.waitFor(`a page showing "${text}"`, async () => {
-        const now = await browser.execute(
-            "return document.readyState === 'complete' ? [performance.timeOrigin, document.body ? document.body.innerText : ''] : null;");
-        return now && now[0] !== before && now[1].includes(text);
-    });
-}
-
-async function clickAndWait(browser, element, text) {
-    const before = await browser.execute("return window.performance.timeOrigin;");
-    await element.click();
-    await waitForLoad(browser, before, text);
-}
-
-async function heading(browser) {
-    return browser.execute("const h = document.querySelectorAll('h1'); return Array.from(h).map((e) => e.innerText.trim());");
-}
-
-// The link in main whose text is exactly the given one.
-async function linkByText(browser, text, within = "main") {
-    const links = await browser.findAll(`${within} a`);
-    for (const link of links) if ((await link.text()).trim() === text) return link;
-    throw new CheckFailed(`no link "${text}" in ${within}`);
-}
-
 // Names of the result list, in page order.
 function resultNames(browser) {
     return browser.execute(
         "return Array.from(document.querySelectorAll('.results tbody th[scope=row]')).map((c) => c.innerText.trim());");
-}
-
-// -------------------------------------------------------------- the checks
-
-const pages = []; // { file, url } of every page checked, for the markup checker
-
-async function axeViolations(browser) {
-    const loaded = await browser.execute("return typeof window.axe === 'object';");
-    if (!loaded) await browser.execute(readFileSync(AXE_SOURCE, "utf8"));
-    const answer = await browser.executeAsync(`
-        const done = arguments[arguments.length - 1];
-        axe.run(document, { runOnly: { type: 'tag', values: arguments[0] }, resultTypes: ['violations'] })
-            .then((result) => done(result.violations.map((v) => ({ id: v.id, impact: v.impact, help: v.help,
-                nodes: v.nodes.slice(0, 5).map((n) => n.target.join(' ') + ': ' + (n.failureSummary || '').split('\\n').join(' ')) }))))
-            .catch((error) => done({ error: String(error) }));`, AXE_TAGS);
-    check(!answer.error, `axe-core could not run: ${answer.error}`);
-    return answer;
-}
-
-async function colourScheme(browser, scheme) {
-    await browser.devtools("Emulation.setEmulatedMedia", { features: [{ name: "prefers-color-scheme", value: scheme }] });
-}
-
-// The page as the browser shows it goes through axe-core in both colour
-// schemes; the page as the server sent it is kept for the markup checker.
-// Pages here are all answers to GET requests, which change nothing, so
-// fetching one again is harmless (that every change ends in such a page
-// is what the walk proves).
-async function checkPage(browser, width, name, expectedStatus = 200) {
-    for (const scheme of ["light", "dark"]) {
-        await colourScheme(browser, scheme);
-        const violations = await axeViolations(browser);
-        check(violations.length === 0,
-            `${name} (${scheme}): axe-core found ${violations.length} violation(s):\n` +
-            violations.map((v) => `  ${v.id} (${v.impact}): ${v.help}\n    ${v.nodes.join("\n    ")}`).join("\n"));
-    }
-    await colourScheme(browser, "light");
-    const overflow = await browser.execute("return document.documentElement.scrollWidth - window.innerWidth;");
-    check(overflow <= 0, `${name}: the page is ${overflow} px wider than the ${width} px window`);
-    const url = await browser.currentUrl();
-    const response = await fetch(url, { redirect: "manual" });
-    checkEqual(response.status, expectedStatus, `${name}: HTTP status of ${url}`);
-    mkdirSync(PAGES_DIR, { recursive: true });
-    const file = join(PAGES_DIR, `${width}-${name}.html`);
-    writeFileSync(file, await response.text());
-    pages.push({ file, url });
-}
-
-function markupErrors() {
-    let output;
-    try {
-        output = execFileSync("java", ["-jar", VNU_JAR, "--errors-only", "--format", "json", "--stdout", "--exit-zero-always",
-            ...pages.map((page) => page.file)], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
-    } catch (error) {
-        throw new CheckFailed(`the markup checker could not run: ${error.message}`);
-    }
-    return output;
 }
 
 // ------------------------------------------------------------------ steps
@@ -382,79 +272,18 @@ const steps = [
     ["suggestions while typing, chosen with the keyboard", suggestions],
 ];
 
-async function keepEvidence(browser, name) {
-    for (const [suffix, content] of [
-        ["png", async () => Buffer.from(await browser.screenshot(), "base64")],
-        ["html", async () => `<!-- ${await browser.currentUrl()} -->\n${await browser.source()}`],
-    ]) {
-        try {
-            const path = join(OUT_DIR, `failure-${name}.${suffix}`);
-            writeFileSync(path, await content());
-            console.log(`# kept ${path}`);
-        } catch (error) {
-            console.log(`# no ${suffix}: ${error.message}`);
-        }
-    }
-}
-
-async function walk(width, counter) {
-    const browser = await startBrowser(width);
-    const state = {};
-    let failed = 0;
-    try {
-        for (const [title, step] of steps) {
-            const number = ++counter.n;
-            try {
-                await step(browser, width, state);
-                console.log(`ok ${number} - ${width} px: ${title}`);
-            } catch (error) {
-                failed++;
-                console.log(`not ok ${number} - ${width} px: ${title}\n# ${String(error.message).replaceAll("\n", "\n# ")}`);
-                await keepEvidence(browser, `html5-${width}-${step.name}`);
-                break;
-            }
-        }
-    } finally {
-        await browser.quit().catch((error) => console.log(`# closing the browser: ${error.message}`));
-    }
-    return failed;
-}
-
 async function main() {
-    for (const path of [AXE_SOURCE, VNU_JAR]) {
-        if (!existsSync(path)) {
-            console.log(`not ok - ${path} is missing: run scripts/setup.sh, which installs the page checkers`);
-            process.exitCode = 1;
-            return;
-        }
-    }
-    const counter = { n: 0 };
-    let failed = 0;
-    for (const width of [390, 1280]) failed += await walk(width, counter);
+    if (!checkersInstalled()) return;
+    let { counter, failed } = await walkBothWidths(steps, "html5");
     const scriptless = ++counter.n;
     try {
         await withoutScripts();
         console.log(`ok ${scriptless} - the search without JavaScript`);
     } catch (error) {
         failed++;
-        console.log(`not ok ${scriptless} - the search without JavaScript\n# ${String(error.message).replaceAll("\n", "\n# ")}`);
+        reportFailure(scriptless, "the search without JavaScript", error);
     }
-    const number = ++counter.n;
-    try {
-        const report = JSON.parse(markupErrors() || "{\"messages\":[]}");
-        const errors = report.messages.filter((m) => m.type === "error");
-        check(errors.length === 0, `the markup checker found ${errors.length} error(s):\n` +
-            errors.map((m) => `  ${m.url}:${m.lastLine}: ${m.message}`).join("\n"));
-        console.log(`ok ${number} - markup checker: ${pages.length} pages without errors`);
-    } catch (error) {
-        failed++;
-        console.log(`not ok ${number} - markup checker\n# ${String(error.message).replaceAll("\n", "\n# ")}`);
-    }
-    console.log(failed ? "FAILED" : `all ${counter.n} steps passed`);
-    process.exitCode = failed ? 1 : 0;
+    finishWalk(pageChecks, counter, failed);
 }
 
-main().catch((error) => {
-    console.log(`not ok - the browser test could not run: ${error.stack ?? error}`);
-    process.exitCode = 1;
-});
+runWalk(main);

@@ -15,3 +15,11 @@ add_test(NAME web_html5
          COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/run-browser-test.sh"
                  "$<TARGET_FILE:quorlex_cgi>" "${CMAKE_CURRENT_BINARY_DIR}/web-html5" html5_test.mjs)
 set_tests_properties(web_html5 PROPERTIES TIMEOUT 600 LABELS web)
+
+# The translated Html5 domains: right to left in Arabic, Latin names kept
+# whole inside Arabic text, and the pages of Arabic and Swedish through the
+# accessibility engine and the markup checker.
+add_test(NAME web_i18n
+         COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/run-browser-test.sh"
+                 "$<TARGET_FILE:quorlex_cgi>" "${CMAKE_CURRENT_BINARY_DIR}/web-i18n" i18n_test.mjs)
+set_tests_properties(web_i18n PROPERTIES TIMEOUT 600 LABELS web)
