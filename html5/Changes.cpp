@@ -13,6 +13,7 @@
 #include "update/ChangeSteps.h"
 #include "update/ModificationList.h"
 #include "update/TriggerDataFile.h"
+#include "update/ValueChanges.h"
 
 namespace html5 {
 
@@ -118,6 +119,32 @@ bool isSecret(const std::string& attribute)
     return lower.find("password") != std::string::npos;
 }
 
+// A value the form showed and the user removed is gone, or one the user
+// added is there already: someone changed the entry since the form was
+// opened, and the directory made none of the change.
+bool isConflict(int result) { return result == LDAP_NO_SUCH_ATTRIBUTE || result == LDAP_TYPE_OR_VALUE_EXISTS; }
+
+Refusal changedMeanwhile(const PageContext&)
+{
+    return {Status::Conflict, "The entry has changed",
+            "The entry changed since the form was opened, so nothing was changed. Please open the form again "
+            "and make the change on what the entry holds now."};
+}
+
+// What the result page shows of a field's change: the values added, one a
+// line, or nothing for a field that only lost values.
+std::string recordedValues(const entry_update::ValueChange& change)
+{
+    if (isSecret(change.field->attribute) && !change.added.empty()) {
+        return "(changed)";
+    }
+    std::string text;
+    for (const std::string& value : change.added) {
+        text += (text.empty() ? "" : "\n") + value;
+    }
+    return text;
+}
+
 } // namespace
 
 void updateAnswer(const PageContext& context, const std::string& entryDn)
@@ -148,7 +175,8 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     if (!openSession(context, session, title, dn->c_str(), *password, again, "change this entry")) {
         return;
     }
-    const bool trigger = s.getUpdateModifyTrigger();
+    const std::vector<entry_update::ValueChange> changes = entry_update::valueChanges(request);
+    const bool trigger = s.getUpdateModifyTrigger() && !changes.empty();
     // Locked until this function returns, after the trigger script.
     TriggerDataFile data;
     if (trigger && !entry_update::openTriggerData(request, data)) {
@@ -159,31 +187,29 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
                again);
         return;
     }
-    const std::vector<entry_update::SubmittedField> fields = entry_update::submittedFields(request);
     ChangeRecord record;
     record.domain = context.domain;
     record.kind = ChangeKind::Updated;
     record.dn = entryDn;
     record.key = key.value_or(std::string());
-    if (!entry_update::nothingChanged(fields)) {
-        ModificationList replacements;
-        entry_update::buildReplacements(fields, replacements);
-        const int result = session.change([&](LDAP* handle, int* messageId) {
-            return ldap_modify_ext(handle, entryDn.c_str(), replacements.get(), nullptr, nullptr, messageId);
-        });
-        if (result != LDAP_SUCCESS) {
-            ldap_perror(session.handle(), "ldap_modify_s");
-            refuse(context, title, refusalOf(result, "change this entry"), again);
-            return;
-        }
-        for (const entry_update::SubmittedField& submitted : fields) {
-            if (submitted.changed()) {
-                record.fields.emplace_back(submitted.field->label,
-                                           isSecret(submitted.field->attribute) && !submitted.value.empty()
-                                               ? std::string("(changed)")
-                                               : submitted.value);
-            }
-        }
+    if (changes.empty()) {
+        // Nothing to send, and nothing for the update script to hear of.
+        answerWithResult(context, record);
+        return;
+    }
+    ModificationList modifications;
+    entry_update::buildValueModifications(changes, modifications);
+    const int result = session.change([&](LDAP* handle, int* messageId) {
+        return ldap_modify_ext(handle, entryDn.c_str(), modifications.get(), nullptr, nullptr, messageId);
+    });
+    if (result != LDAP_SUCCESS) {
+        ldap_perror(session.handle(), "ldap_modify_s");
+        refuse(context, title, isConflict(result) ? changedMeanwhile(context) : refusalOf(result, "change this entry"),
+               isConflict(result) ? linkTo(context, "createupdateform", record.key, "Open the form again") : again);
+        return;
+    }
+    for (const entry_update::ValueChange& change : changes) {
+        record.fields.emplace_back(change.field->label, recordedValues(change));
     }
     if (trigger) {
         const bool reread = entry_update::writeDataLines(request, session.handle(), entryDn, data);

@@ -19,6 +19,7 @@ const char* reasonPhrase(Status status)
     case Status::BadRequest: return "Bad Request";
     case Status::Forbidden: return "Forbidden";
     case Status::NotFound: return "Not Found";
+    case Status::Conflict: return "Conflict";
     case Status::InternalError: return "Internal Server Error";
     case Status::BadGateway: return "Bad Gateway";
     }

@@ -19,6 +19,7 @@ enum class Status {
     BadRequest = 400,
     Forbidden = 403,
     NotFound = 404,
+    Conflict = 409,
     InternalError = 500,
     BadGateway = 502,
 };

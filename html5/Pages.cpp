@@ -8,6 +8,7 @@
 #include "html5/ChangeRecords.h"
 #include "html5/Document.h"
 #include "html5/EntryMarkup.h"
+#include "html5/FormInputs.h"
 #include "search/Listing.h"
 #include "render/ResultListing.h"
 
@@ -333,14 +334,6 @@ void noActionPage(const PageContext& context)
 
 namespace {
 
-// A field is offered for editing only when the form shows all it holds:
-// nothing, or one value that can be shown as text (as on the other page
-// types), so that posting the form never erases what the user did not see.
-bool isEditable(const FieldValue& field)
-{
-    return field.values.empty() || (field.values.size() == 1 && field.displayable);
-}
-
 std::string identityInputs(const DomainSettings& s)
 {
     std::string inputs;
@@ -366,16 +359,12 @@ std::string modifyForm(const PageContext& context, const ListedEntry& listed)
         if (!field.modifiable) {
             continue;
         }
-        const FieldValue& value = listed.entry.at(j);
-        const std::string id = "field-" + std::to_string(j);
-        if (!isEditable(value)) {
-            form += "<span class=\"label\">" + field.label + "</span><span>(not editable here)</span>\n";
-            continue;
+        const std::string inputs = fieldInputs(s, j, listed.entry.at(j));
+        if (inputs.rfind("<span>", 0) == 0) {
+            form += "<span class=\"label\">" + field.label + "</span>" + inputs;
+        } else {
+            form += "<label for=\"field-" + std::to_string(j) + "\">" + field.label + "</label>" + inputs;
         }
-        const std::string shown = value.displayable ? value.value : std::string();
-        form += "<label for=\"" + id + "\">" + field.label + "</label><input type=\"text\" id=\"" + id +
-                "\" name=\"" + markup::attr(field.attribute) + "\" value=\"" + markup::attr(shown) + "\">" +
-                hidden(shownValueKey(field.attribute), shown);
     }
     form += "</div>\n";
     const std::string identity = identityInputs(s);
@@ -496,7 +485,8 @@ void writeChangeResult(const PageContext& context, Document& page, const ChangeR
 {
     const DomainSettings& s = context.settings;
     const ChangeRecord* const record = &recordValue;
-    page.heading(kindHeading(record->kind));
+    const bool unchanged = record->kind == ChangeKind::Updated && record->fields.empty();
+    page.heading(unchanged ? "No changes were made" : kindHeading(record->kind));
     std::string message;
     switch (record->kind) {
     case ChangeKind::Updated:

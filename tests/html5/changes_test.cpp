@@ -128,7 +128,8 @@ TEST_F(Html5Changes, AnUpdateRedirectsToAResultPageThatReloadsWithoutChanging)
     // The same form posted unchanged changes nothing and says so.
     const CgiResult unchanged = postForm(modifyPost(cn, "New <b>&", "adminpw"), config());
     const CgiResult page = resultPage(resultToken(unchanged), config());
-    EXPECT_IN_ORDER(page.body(), {"<h1>Entry updated</h1>", "Nothing was changed"});
+    EXPECT_IN_ORDER(page.body(), {"<h1>No changes were made</h1>", "Nothing was changed"});
+    EXPECT_EQ(triggerRuns(), 1u);
 }
 
 TEST_F(Html5Changes, RefusalsAnswerAtOnceAndChangeNothing)

@@ -1,0 +1,31 @@
+// The inputs of the Html5 modify form: one per value a field holds and one
+// more to add a value, each of the type and with the autocomplete token
+// that fits the attribute, a text area for a value of several lines.
+#pragma once
+
+#include <string>
+
+#include "search/EntryValues.h"
+
+class DomainSettings;
+
+namespace html5 {
+
+// The attributes whose values are telephone numbers.
+bool isPhoneAttribute(const DomainSettings& settings, const std::string& attribute);
+
+// How an attribute's input looks: its type ("text", "tel", "email",
+// "url") and autocomplete token (empty for none).
+struct InputKind {
+    const char* type = "text";
+    const char* autocomplete = "";
+};
+
+InputKind inputKind(const DomainSettings& settings, const std::string& attribute);
+
+// The inputs of a field at a position, with the hidden shown value of each
+// value's input; a value that cannot be shown as text is named, not
+// offered. The first input's id is "field-" and the position.
+std::string fieldInputs(const DomainSettings& settings, int position, const FieldValue& value);
+
+} // namespace html5
