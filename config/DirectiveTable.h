@@ -71,4 +71,5 @@ private:
     static void styleSheetUrl(DomainSettings& s, const config::ConfigLine& line);
     static void ldapUri(DomainSettings& s, const config::ConfigLine& line);
     static void ldapTimeout(DomainSettings& s, const config::ConfigLine& line);
+    static void loginFilter(DomainSettings& s, const config::ConfigLine& line);
 };

@@ -104,6 +104,8 @@ public:
     const std::string& getStyleSheetUrl() const { return StyleSheetUrl; }
     int getResultPageSize() const { return ResultPageSize > 0 ? ResultPageSize : kDefaultResultPageSize; }
     const std::string& getChangeRecordDirectory() const { return ChangeRecordDirectory; }
+    const std::string& getAuditLog() const { return AuditLog; }
+    const std::string& getLoginFilter() const { return LoginFilter; }
     static constexpr int kDefaultResultPageSize = 50;
 
     // Lists of the add form's composition rules.
@@ -205,6 +207,8 @@ private:
     std::string StyleSheetUrl;
     int ResultPageSize = 0;
     std::string ChangeRecordDirectory;
+    std::string AuditLog;
+    std::string LoginFilter;
 
     std::vector<std::string> DefineAddDn;
     std::vector<std::string> DefineAddCn;

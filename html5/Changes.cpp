@@ -14,6 +14,7 @@
 #include "update/ModificationList.h"
 #include "update/TriggerDataFile.h"
 #include "update/ValueChanges.h"
+#include "update/AuditLog.h"
 
 namespace html5 {
 
@@ -78,9 +79,11 @@ std::string linkTo(const PageContext& context, const char* key, const std::strin
 // Connects and binds; false after answering the request with the page that
 // says why.
 bool openSession(const PageContext& context, DirectorySession& session, const char* title, const char* dn,
-                 const std::string& password, const std::string& again, const std::string& what)
+                 const std::string& password, const std::string& again, const std::string& what, ChangeAudit& audit)
 {
+    audit.identity(dn);
     if (const std::optional<SessionFailure> failed = session.connect()) {
+        audit.result(failed->result);
         logSessionFailure(*failed);
         Document page = newPage(context, title);
         directoryProblem(context, page, Outcome::Unreachable, LDAP_SERVER_DOWN);
@@ -88,6 +91,7 @@ bool openSession(const PageContext& context, DirectorySession& session, const ch
         return false;
     }
     if (const std::optional<SessionFailure> failed = session.bind(dn, password.c_str())) {
+        audit.result(failed->result);
         logSessionFailure(*failed);
         refuse(context, title, refusalOf(failed->result, what), again);
         return false;
@@ -155,7 +159,9 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     const std::optional<std::string> key = context.value("ldapcn");
     const std::string again = key && !key->empty() ? linkTo(context, "createupdateform", *key, "Back to the form")
                                                   : std::string();
+    ChangeAudit audit(request, "update", entryDn);
     if (!s.getUpdateModify()) {
+        audit.stopped("changes are switched off");
         refuse(context, title,
                {Status::Forbidden, "Changes are switched off", "This directory does not offer changes to its entries."},
                std::string());
@@ -163,16 +169,18 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     }
     const std::optional<std::string> dn = entry_update::bindDn(request);
     if (!dn) {
+        audit.stopped("no user name given");
         refuseRequest(context, title, "Admin Id required", "An Admin Id is required to change an entry.", again);
         return;
     }
     const std::optional<std::string> password = entry_update::bindPassword(request);
     if (!password) {
+        audit.stopped("no password given");
         refuseRequest(context, title, "Password required", "A password is required to change an entry.", again);
         return;
     }
     DirectorySession session(request.settings, SessionAction::Update, s.getLdapServer());
-    if (!openSession(context, session, title, dn->c_str(), *password, again, "change this entry")) {
+    if (!openSession(context, session, title, dn->c_str(), *password, again, "change this entry", audit)) {
         return;
     }
     const std::vector<entry_update::ValueChange> changes = entry_update::valueChanges(request);
@@ -180,6 +188,7 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     // Locked until this function returns, after the trigger script.
     TriggerDataFile data;
     if (trigger && !entry_update::openTriggerData(request, data)) {
+        audit.stopped("the trigger data file cannot be written");
         refuse(context, title,
                {Status::InternalError, "The update cannot be recorded",
                 "The update script's data file cannot be written, so nothing was changed. The error log of the "
@@ -193,15 +202,22 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     record.dn = entryDn;
     record.key = key.value_or(std::string());
     if (changes.empty()) {
+        audit.stopped("nothing to change");
         // Nothing to send, and nothing for the update script to hear of.
         answerWithResult(context, record);
         return;
     }
     ModificationList modifications;
     entry_update::buildValueModifications(changes, modifications);
+    std::vector<std::string> names;
+    for (const entry_update::ValueChange& change : changes) {
+        names.push_back(change.field->attribute);
+    }
+    audit.attributes(names);
     const int result = session.change([&](LDAP* handle, int* messageId) {
         return ldap_modify_ext(handle, entryDn.c_str(), modifications.get(), nullptr, nullptr, messageId);
     });
+    audit.result(result);
     if (result != LDAP_SUCCESS) {
         ldap_perror(session.handle(), "ldap_modify_s");
         refuse(context, title, isConflict(result) ? changedMeanwhile(context) : refusalOf(result, "change this entry"),
@@ -225,19 +241,23 @@ void additionAnswer(const PageContext& context)
 {
     Page& request = context.request;
     const char* const title = "Addition";
+    ChangeAudit audit(request, "addition", std::string());
+    audit.identity(request.settings.getBindDn());
     const std::optional<std::string> password = context.value("addpassword");
     if (!password || password->empty()) {
+        audit.stopped("no password given");
         refuseRequest(context, title, "Password required", "A password is required to add an entry.", std::string());
         return;
     }
     DirectorySession session(request.settings, SessionAction::Addition, request.settings.getLdapServer());
     if (!openSession(context, session, title, request.settings.getBindDnC(), *password, std::string(),
-                     "add entries")) {
+                     "add entries", audit)) {
         return;
     }
     entry_addition::fillAddValues(request);
     const int missing = request.settings.firstMissingMandatory();
     if (missing >= 0) {
+        audit.stopped("a mandatory value is missing");
         refuseRequest(context, title, "Missing data",
                       "A value for " + markup::text(request.settings.getAddAttributeName(missing)) +
                           " is required; nothing was added.",
@@ -248,9 +268,12 @@ void additionAnswer(const PageContext& context)
     const std::string dn = entry_addition::composeDn(request, cn);
     ModificationList additions;
     entry_addition::buildAdditions(request, cn, additions);
+    audit.entry(dn);
+    audit.attributes(entry_addition::addedAttributes(request, cn));
     const int result = session.change([&](LDAP* handle, int* messageId) {
         return ldap_add_ext(handle, dn.c_str(), additions.get(), nullptr, nullptr, messageId);
     });
+    audit.result(result);
     if (result != LDAP_SUCCESS) {
         ldap_perror(session.handle(), "ldap_add_s");
         Refusal refusal = refusalOf(result, "add entries");
@@ -280,7 +303,10 @@ void deletionAnswer(const PageContext& context, const std::string& dn)
     const Page& request = context.request;
     const char* const title = "Deletion";
     const std::string again = linkTo(context, "createdeleteform", dn, "Back to the confirmation");
+    ChangeAudit audit(request, "deletion", dn);
+    audit.identity(request.settings.getBindDn());
     if (!request.settings.getDeleteEntry()) {
+        audit.stopped("deletion is switched off");
         refuse(context, title,
                {Status::Forbidden, "Deletion is switched off", "This directory does not offer deletions."},
                std::string());
@@ -288,16 +314,18 @@ void deletionAnswer(const PageContext& context, const std::string& dn)
     }
     const std::optional<std::string> password = context.value("deletepassword");
     if (!password || password->empty()) {
+        audit.stopped("no password given");
         refuseRequest(context, title, "Password required", "A password is required to delete an entry.", again);
         return;
     }
     DirectorySession session(request.settings, SessionAction::Deletion, request.settings.getLdapServer());
-    if (!openSession(context, session, title, request.settings.getBindDnC(), *password, again, "delete entries")) {
+    if (!openSession(context, session, title, request.settings.getBindDnC(), *password, again, "delete entries", audit)) {
         return;
     }
     const int result = session.change([&](LDAP* handle, int* messageId) {
         return ldap_delete_ext(handle, dn.c_str(), nullptr, nullptr, messageId);
     });
+    audit.result(result);
     if (result != LDAP_SUCCESS) {
         ldap_perror(session.handle(), "ldap_delete_s");
         refuse(context, title, refusalOf(result, "delete this entry"), again);

@@ -31,6 +31,9 @@ public:
     // Every entry of the form, in request order.
     const std::vector<cgicc::FormEntry>& formEntries() const;
 
+    // The client's address as the web server gives it (REMOTE_ADDR).
+    std::string remoteAddress() const { return form ? form->getEnvironment().getRemoteAddr() : std::string(); }
+
     const MapSettings& map() const { return settings.map(); }
 
     // The web server's base URL (ServerUrl). Built once per request

@@ -8,6 +8,7 @@
 #include "render/Page.h"
 #include "render/PageFrame.h"
 #include "update/Actions.h"
+#include "update/AuditLog.h"
 #include "text/Markup.h"
 #include "directory/DirectorySession.h"
 #include "render/SessionReport.h"
@@ -68,16 +69,21 @@ void reportDeletion(const Page& request, LDAP* session, int result, const std::s
 // ends. The session closes when it goes out of scope.
 void deleteFromDirectory(const Page& request, const std::string& dn)
 {
+    ChangeAudit audit(request, "deletion", dn);
+    audit.identity(request.settings.getBindDn());
     if (!request.settings.getDeleteEntry()) {
+        audit.stopped("deletion is switched off");
         return;
     }
     DirectorySession session(request.settings, SessionAction::Deletion, request.settings.getLdapServer());
     if (const std::optional<SessionFailure> failed = session.connect()) {
+        audit.result(failed->result);
         writeSessionFailure(request, SessionAction::Deletion, *failed);
         return;
     }
     const cgicc::FormEntry* password = request.givenKey("deletepassword");
     if (password == nullptr) {
+        audit.stopped("no password given");
         if (request.htmlPage()) {
             request.out << cgicc::h3("Password Required") << endl;
             request.out << "You must enter a password. " << cgicc::p();
@@ -87,6 +93,7 @@ void deleteFromDirectory(const Page& request, const std::string& dn)
     }
     if (const std::optional<SessionFailure> failed =
             session.bind(request.settings.getBindDnC(), password->getValue().c_str())) {
+        audit.result(failed->result);
         writeSessionFailure(request, SessionAction::Deletion, *failed);
         return;
     }
@@ -96,6 +103,7 @@ void deleteFromDirectory(const Page& request, const std::string& dn)
             return ldap_delete_ext(handle, dn.c_str(), nullptr, nullptr, messageId);
         });
     }
+    audit.result(result);
     reportDeletion(request, session.handle(), result, dn);
 }
 
