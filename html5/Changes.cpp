@@ -1,6 +1,7 @@
 #include "html5/Changes.h"
 
 #include <cctype>
+#include <iostream>
 
 #include "render/Page.h"
 #include "config/ServerUrl.h"
@@ -10,6 +11,7 @@
 #include "html5/PageParts.h"
 #include "text/Markup.h"
 #include "text/UrlCoding.h"
+#include "directory/LdapEscape.h"
 #include "update/ChangeSteps.h"
 #include "update/ModificationList.h"
 #include "update/TriggerDataFile.h"
@@ -79,7 +81,8 @@ std::string linkTo(const PageContext& context, const char* key, const std::strin
 // Connects and binds; false after answering the request with the page that
 // says why.
 bool openSession(const PageContext& context, DirectorySession& session, const char* title, const char* dn,
-                 const std::string& password, const std::string& again, const std::string& what, ChangeAudit& audit)
+                 const std::string& password, const std::string& again, const std::string& what, ChangeAudit& audit,
+                 const Refusal* wrongCredentials = nullptr)
 {
     audit.identity(dn);
     if (const std::optional<SessionFailure> failed = session.connect()) {
@@ -93,7 +96,9 @@ bool openSession(const PageContext& context, DirectorySession& session, const ch
     if (const std::optional<SessionFailure> failed = session.bind(dn, password.c_str())) {
         audit.result(failed->result);
         logSessionFailure(*failed);
-        refuse(context, title, refusalOf(failed->result, what), again);
+        const bool wrong = failed->result == LDAP_INVALID_CREDENTIALS || failed->result == LDAP_INAPPROPRIATE_AUTH;
+        refuse(context, title, wrong && wrongCredentials ? *wrongCredentials : refusalOf(failed->result, what),
+               again);
         return false;
     }
     return true;
@@ -149,6 +154,57 @@ std::string recordedValues(const entry_update::ValueChange& change)
     return text;
 }
 
+// The one answer to a user name that finds no entry or several and to a
+// wrong password, so that the form does not tell which names exist.
+const Refusal kWrongLogin = {Status::Forbidden, "User name or password is wrong",
+                             "The user name or the password is wrong; nothing was changed."};
+
+struct LoginLookup {
+    std::optional<std::string> dn; // the one entry the name found
+    bool unreachable = false;
+};
+
+// The typed user name, escaped into every "%s" of LoginFilter, searched
+// with the domain's read identity below SearchBase.
+LoginLookup lookUpLogin(const DomainSettings& s, const std::string& name)
+{
+    std::string filter = s.getLoginFilter();
+    const std::string escaped = escapeFilterValue(name);
+    for (std::size_t at = filter.find("%s"); at != std::string::npos; at = filter.find("%s", at + escaped.size())) {
+        filter.replace(at, 2, escaped);
+    }
+    DirectorySession session(s, SessionAction::Search, s.getLdapServer());
+    const bool named = s.getReadPassword();
+    if (const std::optional<SessionFailure> failed = session.open(named ? s.getReadBindDn().c_str() : nullptr,
+                                                                  named ? s.getReadBindPw().c_str() : nullptr)) {
+        logSessionFailure(*failed);
+        return {std::nullopt, true};
+    }
+    char noAttributes[] = "1.1";
+    char* attributes[] = {noAttributes, nullptr};
+    LDAPMessage* raw = nullptr;
+    // Two answers are enough to know that the name is not one person's.
+    const int result = ldap_search_ext_s(session.handle(), s.getSearchBase().c_str(), LDAP_SCOPE_SUBTREE,
+                                         filter.c_str(), attributes, 0, nullptr, nullptr, nullptr, 2, &raw);
+    const SearchResponse response(raw);
+    if (result != LDAP_SUCCESS) {
+        if (result != LDAP_SIZELIMIT_EXCEEDED) {
+            std::cerr << session.diagnostic("ldap_search_ext_s (LoginFilter " + filter + ")");
+        }
+        return {std::nullopt, result != LDAP_SIZELIMIT_EXCEEDED};
+    }
+    LDAPMessage* first = ldap_first_entry(session.handle(), response.get());
+    if (first == nullptr || ldap_next_entry(session.handle(), first) != nullptr) {
+        return {};
+    }
+    char* dn = ldap_get_dn(session.handle(), first);
+    LoginLookup found{std::string(dn ? dn : ""), false};
+    ldap_memfree(dn);
+    return found;
+}
+
+bool signsInByName(const DomainSettings& s) { return !s.getLoginFilter().empty() && s.getUpdateDnInput(); }
+
 } // namespace
 
 void updateAnswer(const PageContext& context, const std::string& entryDn)
@@ -167,20 +223,44 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
                std::string());
         return;
     }
-    const std::optional<std::string> dn = entry_update::bindDn(request);
-    if (!dn) {
+    const bool byName = signsInByName(s);
+    const std::optional<std::string> typedName = context.value("updatebinddn");
+    if (byName && (!typedName || typedName->empty())) {
+        audit.stopped("no user name given");
+        refuseRequest(context, title, "User name required", "A user name is required to change an entry.", again);
+        return;
+    }
+    const std::optional<std::string> password = entry_update::bindPassword(request);
+    std::optional<std::string> dn = byName ? std::nullopt : entry_update::bindDn(request);
+    if (!byName && !dn) {
         audit.stopped("no user name given");
         refuseRequest(context, title, "Admin Id required", "An Admin Id is required to change an entry.", again);
         return;
     }
-    const std::optional<std::string> password = entry_update::bindPassword(request);
     if (!password) {
         audit.stopped("no password given");
         refuseRequest(context, title, "Password required", "A password is required to change an entry.", again);
         return;
     }
+    if (byName) {
+        const LoginLookup login = lookUpLogin(s, *typedName);
+        if (login.unreachable) {
+            audit.stopped("the user name could not be looked up");
+            Document page = newPage(context, title);
+            directoryProblem(context, page, Outcome::Unreachable, LDAP_SERVER_DOWN);
+            page.send(context.out);
+            return;
+        }
+        if (!login.dn) {
+            audit.stopped("the user name finds no single entry");
+            refuse(context, title, kWrongLogin, again);
+            return;
+        }
+        dn = login.dn;
+    }
     DirectorySession session(request.settings, SessionAction::Update, s.getLdapServer());
-    if (!openSession(context, session, title, dn->c_str(), *password, again, "change this entry", audit)) {
+    if (!openSession(context, session, title, dn->c_str(), *password, again, "change this entry", audit,
+                     byName ? &kWrongLogin : nullptr)) {
         return;
     }
     const std::vector<entry_update::ValueChange> changes = entry_update::valueChanges(request);

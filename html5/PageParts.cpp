@@ -78,10 +78,10 @@ std::string formOpening(const PageContext& context)
            "\">\n" + hidden("quorlexdomain", context.domain);
 }
 
-std::string passwordInput(const char* name, const char* label)
+std::string passwordInput(const char* name, const char* label, const char* autocomplete)
 {
     return std::string("<label for=\"") + name + "\">" + label + "</label><input type=\"password\" id=\"" + name +
-           "\" name=\"" + name + "\" autocomplete=\"off\" required>\n";
+           "\" name=\"" + name + "\" autocomplete=\"" + autocomplete + "\" required>\n";
 }
 
 } // namespace html5

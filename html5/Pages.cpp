@@ -336,15 +336,17 @@ namespace {
 
 std::string identityInputs(const DomainSettings& s)
 {
+    const bool byName = !s.getLoginFilter().empty();
     std::string inputs;
     if (s.getUpdateDnInput()) {
-        inputs += "<label for=\"updatebinddn\">Admin Id</label><input type=\"text\" id=\"updatebinddn\" "
-                  "name=\"updatebinddn\" autocomplete=\"username\" value=\"" +
-                  markup::attr(s.getUpdateDefaultDisplayDn() ? s.getDefaultDisplayDn() : std::string()) +
-                  "\" required>\n";
+        const std::string shown = !byName && s.getUpdateDefaultDisplayDn() ? s.getDefaultDisplayDn() : std::string();
+        inputs += std::string("<label for=\"updatebinddn\">") + (byName ? "User name" : "Admin Id") +
+                  "</label><input type=\"text\" id=\"updatebinddn\" name=\"updatebinddn\" autocomplete=\"username\" "
+                  "value=\"" + markup::attr(shown) + "\" required>\n";
     }
     if (s.getUpdatePassword()) {
-        inputs += passwordInput("updatepassword", "Password");
+        inputs += byName ? passwordInput("updatepassword", "Password", "current-password")
+                         : passwordInput("updatepassword", "Password");
     }
     return inputs;
 }

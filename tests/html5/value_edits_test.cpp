@@ -230,5 +230,67 @@ TEST_F(ValueEdits, AnEditMeanwhileSurvivesOrStopsTheChange)
     EXPECT_EQ(triggerRuns(), 1u);
 }
 
+TEST(SignIn, ByUserNameWithOneAnswerForEveryWrongName)
+{
+    const WorkDir work;
+    Config config;
+    config.setting("PageType:Html5")
+        .setting("ChangeRecordDirectory:" + work.file("records"))
+        .setting("UpdateDnInput:T")
+        .setting("UpdatePassword:T")
+        .setting("UpdateDefaultDisplayDn:T")
+        .setting("LoginFilter:(|(uid=%s)(mail=%s))");
+    const std::string uid = uniqueName("liv").substr(0, 12);
+    const std::string twin = uid + "twin";
+    const std::string cn = uniqueName("Liv Sign");
+    const ScratchEntry liv = ScratchEntry::person(
+        cn, {{"uid", uid}, {"mail", uid + "@example.org"}, {"userPassword", "livpw"}, {"description", "0"}});
+    const ScratchEntry first = ScratchEntry::person(uniqueName("Twin One"), {{"uid", twin}, {"userPassword", "twinpw"}});
+    const ScratchEntry second = ScratchEntry::person(uniqueName("Twin Two"), {{"uid", twin}, {"userPassword", "twinpw"}});
+
+    const CgiResult form = get(quorlex::test::form({{"createupdateform", cn}, {"quorlexdomain", "test"}}), config.text());
+    EXPECT_IN_ORDER(form.body(), {"<label for=\"updatebinddn\">User name</label><input type=\"text\" id=\"updatebinddn\" "
+                                  "name=\"updatebinddn\" autocomplete=\"username\" value=\"\" required>",
+                                  "<label for=\"updatepassword\">Password</label><input type=\"password\" "
+                                  "id=\"updatepassword\" name=\"updatepassword\" autocomplete=\"current-password\" "
+                                  "required>"});
+
+    int changes = 0;
+    auto post = [&](const std::string& name, const std::string& password) {
+        const std::string shown = std::to_string(changes);
+        return postForm({{"quorlexdomain", "test"}, {"entrydn", liv.dn()}, {"ldapcn", cn},
+                         {"description", std::to_string(changes + 1)}, {"shown_description", shown},
+                         {"updatebinddn", name}, {"updatepassword", password}},
+                        config.text());
+    };
+    for (const std::string& name : {uid, uid + "@example.org"}) {
+        EXPECT_EQ(statusOf(post(name, "livpw")), "303") << name;
+        ++changes;
+        EXPECT_EQ(Directory::fixture().values(liv.dn(), "description"),
+                  std::vector<std::string>{std::to_string(changes)}) << name;
+    }
+    const struct {
+        const char* what;
+        std::string name;
+        const char* password;
+    } wrong[] = {
+        {"unknown", "nobody-" + uid, "livpw"},
+        {"ambiguous", twin, "twinpw"},
+        {"wrong password", uid, "wrong"},
+        {"a wildcard is no wildcard", uid.substr(0, 5) + "*", "livpw"},
+    };
+    std::string firstBody;
+    for (const auto& c : wrong) {
+        const CgiResult result = post(c.name, c.password);
+        EXPECT_EQ(statusOf(result), "403") << c.what;
+        EXPECT_IN_ORDER(result.body(), {"<h1>User name or password is wrong</h1>"}) << c.what;
+        if (firstBody.empty()) {
+            firstBody = result.body();
+        }
+        EXPECT_EQ(result.body(), firstBody) << c.what;
+    }
+    EXPECT_EQ(Directory::fixture().values(liv.dn(), "description"), std::vector<std::string>{"2"});
+}
+
 } // namespace
 } // namespace quorlex::test
