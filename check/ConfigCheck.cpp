@@ -1,6 +1,7 @@
 #include "check/ConfigCheck.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -9,12 +10,33 @@
 #include <unistd.h>
 
 #include "config/DirectiveTable.h"
+#include "directory/Ldap.h"
+#include "search/SearchFilter.h"
 
 namespace check {
 
 using config::ConfigLine;
 
 namespace {
+
+const char* const indentedComment =
+    "blanks before \"#\": quorlex.cgi takes only a line starting with \"#\" for a comment, and ignores this one "
+    "as a line it does not know";
+
+bool isIndentedComment(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    return first != 0 && first != std::string::npos && text[first] == '#';
+}
+
+std::string trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 
 // What each value of a "field" line means, for messages.
 const char* const kFieldValueNames[] = {
@@ -130,13 +152,61 @@ std::size_t CheckedDomain::lineOf(const std::string& directive) const
     return found == lines.end() ? startLine : found->second;
 }
 
-ConfigCheck::ConfigCheck(std::string path, std::optional<std::string> domain)
-    : path_(std::move(path)), only_(std::move(domain))
+ConfigCheck::ConfigCheck(std::string path, std::optional<std::string> domain, std::optional<WebServerUser> user)
+    : path_(std::move(path)), only_(std::move(domain)), user_(std::move(user))
 {
+}
+
+std::string ConfigCheck::deniedAccess(const std::string& path, int mode) const
+{
+    if (user_) {
+        return user_->deniedAccess(path, mode);
+    }
+    return access(path.c_str(), mode) == 0 ? std::string() : std::strerror(errno);
+}
+
+// The program runs as the web server's user: a file that user cannot read
+// makes every request fail, however well it reads to root.
+void ConfigCheck::checkReadable()
+{
+    struct stat status {};
+    if (!user_ || user_->uid == geteuid() || stat(path_.c_str(), &status) != 0) {
+        return;  // what opening the file says
+    }
+    const std::string denied = user_->deniedAccess(path_, R_OK);
+    if (!denied.empty()) {
+        findings_.error(0, "quorlex.cgi, run as " + user_->name + ", cannot read the file (" + denied +
+                               "): every request fails");
+    }
+}
+
+// A byte order mark is part of the first line to quorlex.cgi, which then
+// reads a key it does not know; the rest of the line is checked as if the
+// mark were not there, so that it is named once.
+bool ConfigCheck::checkByteOrderMark(std::string& raw, ConfigLine& line)
+{
+    static const std::string mark = "\xef\xbb\xbf";
+    if (line.number != 1 || raw.compare(0, mark.size(), mark) != 0) {
+        return true;
+    }
+    raw.erase(0, mark.size());
+    const std::size_t number = line.number;
+    line = config::splitLine(raw);
+    line.number = number;
+    if (line.key == "START") {
+        findings_.error(1, "the file starts with a byte order mark (U+FEFF), which quorlex.cgi reads as part of "
+                           "the first key: this START line opens no section; save the file as UTF-8 without a "
+                           "byte order mark");
+        return true;
+    }
+    findings_.warning(1, "the file starts with a byte order mark (U+FEFF), which quorlex.cgi reads as part of "
+                         "the first line: it ignores that line; save the file as UTF-8 without a byte order mark");
+    return false;
 }
 
 bool ConfigCheck::run()
 {
+    checkReadable();
     std::ifstream file(path_);
     if (!file) {
         findings_.error(0, std::string("cannot be read: ") + std::strerror(errno));
@@ -148,10 +218,19 @@ bool ConfigCheck::run()
     bool inSection = false;
     bool sawStart = false;
     while (scanner.next(raw, line)) {
-        if (raw.back() == '\r' && (!only_ || current_ != nullptr || line.key == "START")) {
+        // A carriage return is named once for the file; the lines are
+        // checked without it.
+        if (raw.back() == '\r') {
             if (carriageReturns_++ == 0) {
                 firstCarriageReturn_ = line.number;
             }
+            const std::size_t number = line.number;
+            raw.pop_back();
+            line = config::splitLine(raw);
+            line.number = number;
+        }
+        if (!checkByteOrderMark(raw, line)) {
+            continue;
         }
         const std::string& control = config::controlValue(raw, line);
         if (line.key == "program") {
@@ -174,8 +253,10 @@ bool ConfigCheck::run()
             }
             if (DirectiveTable::find(line.key) != nullptr) {
                 findings_.warning(line.number, quoted(line.key) + " before the first START line has no effect");
-            } else {
+            } else if (line.has(1)) {
                 checkUnknown(line);
+            } else {
+                checkLineWithoutColon(raw, line);
             }
         } else if (current_ != nullptr) {
             checkLine(raw, line);
@@ -190,11 +271,11 @@ bool ConfigCheck::run()
         findings_.error(0, "no START line: the file defines no domain, and every request fails");
     }
     if (carriageReturns_ != 0) {
-        std::string message = "line ends with a carriage return, which becomes part of its last value";
-        if (carriageReturns_ > 1) {
-            message += " (so do " + plural(carriageReturns_ - 1, "later line") + "; save the file with Unix line ends)";
-        }
-        findings_.error(firstCarriageReturn_, message);
+        findings_.error(firstCarriageReturn_,
+                        "the file has DOS line ends (CRLF" +
+                            (carriageReturns_ > 1 ? ", " + plural(carriageReturns_, "line") + " from here" : std::string()) +
+                            "): quorlex.cgi keeps the carriage return as part of each line's last value, and no "
+                            "request names a domain so read; save the file with Unix line ends (LF)");
     }
     if (only_ && domains_.empty()) {
         findings_.error(0, "no section " + quoted(*only_) + " (START:" + *only_ + ")");
@@ -210,16 +291,19 @@ void ConfigCheck::startSection(const ConfigLine& line, const std::string& name)
 {
     current_ = nullptr;
     if (!line.has(1)) {
-        findings_.error(line.number, "START without \":\" opens a section named " + quoted(name));
+        findings_.warning(line.number, "START without \":\" opens a section named " + quoted(name));
     } else if (name.empty()) {
         findings_.error(line.number, "START without a domain name: no request can select this section");
+    } else if (trimmed(name) != name) {
+        findings_.error(line.number, "domain name " + quoted(name) + " has blanks around it: a request for " +
+                                         quoted(trimmed(name)) + " finds no domain");
     }
     if (only_ && name != *only_) {
         return;
     }
     for (CheckedDomain& domain : domains_) {
         if (domain.name == name) {
-            findings_.error(line.number, "duplicate section " + quoted(name) + " (first at line " +
+            findings_.warning(line.number, "duplicate section " + quoted(name) + " (first at line " +
                                              number(domain.startLine) +
                                              "): quorlex.cgi applies both, a later directive overriding");
             current_ = &domain;
@@ -236,12 +320,7 @@ void ConfigCheck::checkLine(const std::string& raw, const ConfigLine& line)
 {
     const DirectiveTable::Directive* directive = DirectiveTable::find(line.key);
     if (!line.has(1)) {
-        const std::string key = raw.back() == '\r' ? raw.substr(0, raw.size() - 1) : raw;
-        if (DirectiveTable::find(key) != nullptr) {
-            findings_.error(line.number, quoted(key) + " without \":\" and a value is ignored");
-        } else {
-            findings_.error(line.number, "line without \":\" is ignored");
-        }
+        checkLineWithoutColon(raw, line);
         return;
     }
     if (directive == nullptr) {
@@ -252,14 +331,29 @@ void ConfigCheck::checkLine(const std::string& raw, const ConfigLine& line)
     checkValues(line, std::string(directive->name));
 }
 
+void ConfigCheck::checkLineWithoutColon(const std::string& raw, const ConfigLine& line)
+{
+    if (DirectiveTable::find(raw) != nullptr) {
+        findings_.warning(line.number, quoted(raw) + " without \":\" and a value is ignored");
+    } else if (isIndentedComment(raw)) {
+        findings_.warning(line.number, indentedComment);
+    } else {
+        findings_.warning(line.number, "line without \":\" is ignored");
+    }
+}
+
 void ConfigCheck::checkUnknown(const ConfigLine& line)
 {
-    std::string message = "unknown directive " + quoted(line.key);
+    if (isIndentedComment(line.key)) {
+        findings_.warning(line.number, indentedComment);
+        return;
+    }
+    std::string message = "unknown directive " + quoted(line.key) + ", ignored";
     const std::string suggestion = nearestName(line.key, knownKeys());
     if (!suggestion.empty()) {
         message += "; did you mean " + quoted(suggestion) + "?";
     }
-    findings_.error(line.number, message);
+    findings_.warning(line.number, message);
 }
 
 void ConfigCheck::checkValues(const ConfigLine& original, const std::string& name)
@@ -274,13 +368,13 @@ void ConfigCheck::checkValues(const ConfigLine& original, const std::string& nam
     const std::size_t maximum = directive.maximum();
     const bool exact = required == maximum;
     if (count < required) {
-        findings_.error(line.number, quoted(line.key) + " needs " + (exact ? "" : "at least ") +
-                                         plural(required, "value") + " but the line has " + number(count) +
-                                         ": quorlex.cgi skips it");
+        findings_.warning(line.number, quoted(line.key) + " needs " + (exact ? "" : "at least ") +
+                                           plural(required, "value") + " but the line has " + number(count) +
+                                           ": quorlex.cgi ignores it");
         return;
     }
     if (count > maximum) {
-        findings_.error(line.number, quoted(line.key) + " takes " + (exact ? "" : "at most ") +
+        findings_.warning(line.number, quoted(line.key) + " takes " + (exact ? "" : "at most ") +
                                          plural(maximum, "value") + " but the line has " + number(count) +
                                          " (a value cannot hold \":\"); the rest is ignored");
     }
@@ -289,14 +383,15 @@ void ConfigCheck::checkValues(const ConfigLine& original, const std::string& nam
         switch (directive.kind(n)) {
         case DirectiveTable::Kind::Flag:
             if (value != "T" && value != "F") {
-                findings_.error(line.number,
-                                valueName(line, directive, n) + " is " + quoted(value) + ": a flag is T or F");
+                findings_.warning(line.number, valueName(line, directive, n) + " is " + quoted(value) +
+                                                   ", read as F: a flag is T or F");
             }
             break;
         case DirectiveTable::Kind::Number:
             if (!isDecimal(value)) {
-                findings_.error(line.number, valueName(line, directive, n) + " is " + quoted(value) +
-                                                 ", not a decimal number");
+                findings_.warning(line.number, valueName(line, directive, n) + " is " + quoted(value) +
+                                                   ", not a decimal number: read as " +
+                                                   std::to_string(std::atoi(value.c_str())));
             }
             break;
         case DirectiveTable::Kind::Text:
@@ -304,7 +399,7 @@ void ConfigCheck::checkValues(const ConfigLine& original, const std::string& nam
         }
     }
     if (line.key == "field" && line.value(1).empty()) {
-        findings_.error(line.number, "value 1 (attribute) of \"field\" is empty: the field never shows a value");
+        findings_.warning(line.number, "value 1 (attribute) of \"field\" is empty: the field never shows a value");
     }
     if (!directive.choices.empty()) {
         const std::vector<std::string> choices = split(directive.choices);
@@ -343,8 +438,9 @@ void ConfigCheck::checkDomain(const CheckedDomain& domain)
     const std::string section = "section " + quoted(domain.name);
     const bool uriKnown = DirectiveTable::find("LdapUri") != nullptr;
     if (!domain.has("LdapServer") && !(uriKnown && domain.has("LdapUri"))) {
-        findings_.error(domain.startLine,
-                        section + (uriKnown ? " has no LdapServer or LdapUri line" : " has no LdapServer line"));
+        findings_.warning(domain.startLine, section +
+                                                (uriKnown ? " has no LdapServer or LdapUri line" : " has no LdapServer line") +
+                                                ": quorlex.cgi asks the directory server of this machine (127.0.0.1)");
     }
     if (!domain.has("SearchBase")) {
         findings_.error(domain.startLine, section + " has no SearchBase line");
@@ -354,6 +450,9 @@ void ConfigCheck::checkDomain(const CheckedDomain& domain)
     if (domain.fields.empty()) {
         findings_.error(domain.startLine, section + " has no field line: the entry's key, field position 0, is missing");
     }
+    checkConnection(domain);
+    checkNames(domain);
+    checkFilter(domain);
     checkFieldPositions(domain);
     checkVcard(domain);
     checkMap(domain);
@@ -422,8 +521,10 @@ void ConfigCheck::checkMap(const CheckedDomain& domain)
         if (attribute->empty()) {
             continue;
         }
-        const bool known = std::any_of(domain.fields.begin(), domain.fields.end(), [&](const ConfigLine& field) {
-            return strcasecmp(field.value(1).c_str(), attribute->c_str()) == 0;
+        // A structured binding cannot be captured before C++20.
+        const std::string& wanted = *attribute;
+        const bool known = std::any_of(domain.fields.begin(), domain.fields.end(), [&wanted](const ConfigLine& field) {
+            return strcasecmp(field.value(1).c_str(), wanted.c_str()) == 0;
         });
         if (!known) {
             findings_.warning(line, std::string("the map's ") + role + " attribute " + quoted(*attribute) +
@@ -442,9 +543,11 @@ void ConfigCheck::checkChanges(const CheckedDomain& domain)
                             "UpdateModifyTrigger is on but there is no UpdateModifyTriggerScript");
         } else {
             const std::string program = script.substr(0, script.find(' '));
-            if (program[0] == '/' && access(program.c_str(), X_OK) != 0) {
+            const std::string denied = program[0] == '/' ? deniedAccess(program, X_OK) : std::string();
+            if (!denied.empty()) {
                 findings_.warning(domain.lineOf("UpdateModifyTriggerScript"),
-                                  "trigger script " + quoted(program) + " is not executable: " + std::strerror(errno));
+                                  "trigger script " + quoted(program) + " is not executable" +
+                                      (user_ ? " by " + user_->name : std::string()) + ": " + denied);
             }
         }
         if (s.getUpdateModifyTriggerData().empty()) {
@@ -457,6 +560,100 @@ void ConfigCheck::checkChanges(const CheckedDomain& domain)
                           "UpdatePassword:F: the modify form asks for no password and the update binds as BindDn, "
                           "so anyone who reaches the form can change entries");
     }
+}
+
+// What the client library would refuse before sending anything: the same
+// calls quorlex.cgi makes, on a handle that never connects.
+void ConfigCheck::checkConnection(const CheckedDomain& domain)
+{
+    const DomainSettings& s = domain.settings;
+    if (!s.getLdapUri().empty()) {
+        LDAP* handle = nullptr;
+        const int result = ldap_initialize(&handle, s.getLdapUri().c_str());
+        if (result != LDAP_SUCCESS) {
+            findings_.error(domain.lineOf("LdapUri"),
+                            "LdapUri " + quoted(s.getLdapUri()) +
+                                " is no list of LDAP URIs (each ldap://, ldaps:// or ldapi:// with a host): " +
+                                ldap_err2string(result) + "; quorlex.cgi cannot open a session");
+        } else {
+            ldap_unbind_ext(handle, nullptr, nullptr);
+        }
+    } else {
+        const int port = s.getLdapPort();
+        // 0 stands for the default port, 389.
+        if (port < 0 || port > 65535) {
+            findings_.error(domain.lineOf("LdapPort"), "LdapPort " + std::to_string(port) +
+                                                           " is outside the ports 1 to 65535: no server can be reached");
+        }
+    }
+    const std::string& caFile = s.getLdapTLSCACertFile();
+    if (!caFile.empty()) {
+        const std::string denied = deniedAccess(caFile, R_OK);
+        if (!denied.empty()) {
+            findings_.error(domain.lineOf("LdapTLSCACertFile"),
+                            "CA certificate file " + quoted(caFile) + " cannot be read" +
+                                (user_ ? " by " + user_->name : std::string()) + ": " + denied +
+                                "; quorlex.cgi cannot open a session");
+        }
+    }
+}
+
+// A name the directory cannot parse fails every operation that uses it.
+void ConfigCheck::checkNames(const CheckedDomain& domain)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"SearchBase", "every search fails"},
+        {"ReadBindDn", "every search fails"},
+        {"BindDn", "every change fails"},
+    };
+    for (const auto& [directive, consequence] : names) {
+        if (!domain.has(directive)) {
+            continue;
+        }
+        const std::string& dn = directive == std::string("SearchBase") ? domain.settings.getSearchBase()
+                                : directive == std::string("ReadBindDn") ? domain.settings.getReadBindDn()
+                                                                         : domain.settings.getBindDn();
+        LDAPDN parsed = nullptr;
+        if (dn.empty() || ldap_str2dn(dn.c_str(), &parsed, LDAP_DN_FORMAT_LDAPV3) != LDAP_SUCCESS) {
+            if (!dn.empty()) {
+                findings_.error(domain.lineOf(directive), std::string(directive) + " " + quoted(dn) +
+                                                              " is no distinguished name: " + consequence);
+            }
+        }
+        ldap_dnfree(parsed);
+    }
+}
+
+// The whole filter of a search, as quorlex.cgi builds it, through the
+// client library's own filter parser.
+void ConfigCheck::checkFilter(const CheckedDomain& domain)
+{
+    const DomainSettings& s = domain.settings;
+    if (s.getAddFilter().empty() && s.getFilterPrefix().empty() && s.getFilterSuffix().empty()) {
+        return;
+    }
+    const FieldDefinition* field = s.getFieldCount() > 0 ? &s.field(0) : nullptr;
+    const std::string filter = buildSearchFilter(filterSettingsOf(s), field, "x");
+    LDAP* handle = nullptr;
+    if (ldap_initialize(&handle, "ldap://127.0.0.1/") != LDAP_SUCCESS) {
+        return;
+    }
+    berval encoded{0, nullptr};
+    std::string text = filter;
+    const int result = ldap_create_assertion_control_value(handle, text.data(), &encoded);
+    ber_memfree(encoded.bv_val);
+    ldap_unbind_ext(handle, nullptr, nullptr);
+    if (result == LDAP_SUCCESS) {
+        return;
+    }
+    const char* directive = !s.getAddFilter().empty() ? "AddFilter"
+                            : !s.getFilterPrefix().empty() ? "FilterPrefix"
+                                                           : "FilterSuffix";
+    findings_.error(domain.lineOf(directive), std::string(directive) + " makes every search filter invalid (" +
+                                                  quoted(filter) + " for a search of " +
+                                                  quoted(field != nullptr ? field->attribute : "") +
+                                                  "): quorlex.cgi's searches fail with \"" +
+                                                  ldap_err2string(LDAP_FILTER_ERROR) + "\"");
 }
 
 void ConfigCheck::checkFileMode()

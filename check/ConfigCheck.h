@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check/Findings.h"
+#include "check/WebServerUser.h"
 #include "config/ConfigSyntax.h"
 #include "config/DomainSettings.h"
 
@@ -34,8 +35,9 @@ struct CheckedDomain {
 
 class ConfigCheck {
 public:
-    // Checks every section, or only the one named by `domain`.
-    ConfigCheck(std::string path, std::optional<std::string> domain);
+    // Checks every section, or only the one named by `domain`, for the
+    // program running as `user` (none: as the caller).
+    ConfigCheck(std::string path, std::optional<std::string> domain, std::optional<WebServerUser> user);
 
     // Reads and checks the file; false when it cannot be opened (the
     // finding says why).
@@ -49,6 +51,8 @@ private:
     void checkLine(const std::string& raw, const config::ConfigLine& line);
     void checkValues(const config::ConfigLine& line, const std::string& directive);
     void checkUnknown(const config::ConfigLine& line);
+    void checkLineWithoutColon(const std::string& raw, const config::ConfigLine& line);
+    bool checkByteOrderMark(std::string& raw, config::ConfigLine& line);
     void startSection(const config::ConfigLine& line, const std::string& name);
     void record(CheckedDomain& domain, const config::ConfigLine& line);
 
@@ -57,10 +61,17 @@ private:
     void checkVcard(const CheckedDomain& domain);
     void checkMap(const CheckedDomain& domain);
     void checkChanges(const CheckedDomain& domain);
+    void checkConnection(const CheckedDomain& domain);
+    void checkNames(const CheckedDomain& domain);
+    void checkFilter(const CheckedDomain& domain);
+    void checkReadable();
+    // Empty when the program's user may open the file for `mode`.
+    std::string deniedAccess(const std::string& path, int mode) const;
     void checkFileMode();
 
     std::string path_;
     std::optional<std::string> only_;
+    std::optional<WebServerUser> user_;
     Findings findings_;
     std::vector<CheckedDomain> domains_;
     CheckedDomain* current_ = nullptr;

@@ -26,18 +26,35 @@ void Findings::write(std::ostream& out, const std::string& path) const
     }
 }
 
-int Findings::exitStatus() const
+std::size_t Findings::count(Severity severity) const
 {
-    int status = 0;
-    for (const Finding& finding : findings_) {
-        if (finding.severity == Severity::Error) {
-            return 2;
-        }
-        if (finding.severity == Severity::Warning) {
-            status = 1;
+    return static_cast<std::size_t>(std::count_if(findings_.begin(), findings_.end(),
+                                                  [severity](const Finding& f) { return f.severity == severity; }));
+}
+
+namespace {
+
+std::string counted(std::size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
+
+} // namespace
+
+void Findings::writeSummary(std::ostream& out, const std::string& path, bool strict) const
+{
+    const std::size_t errors = count(Severity::Error);
+    const std::size_t warnings = count(Severity::Warning);
+    out << path << ": " << (errors == 0 ? std::string("no errors") : counted(errors, "error"));
+    if (warnings != 0) {
+        out << ", " << counted(warnings, "warning");
+        if (strict && errors == 0) {
+            out << " (--strict: they count as errors)";
         }
     }
-    return status;
+    out << '\n';
+}
+
+int Findings::exitStatus(bool strict) const
+{
+    return count(Severity::Error) != 0 || (strict && count(Severity::Warning) != 0) ? 1 : 0;
 }
 
 } // namespace check

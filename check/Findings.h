@@ -28,8 +28,16 @@ public:
     // order in which they were made.
     void write(std::ostream& out, const std::string& path) const;
 
-    // 2 with an error, 1 with warnings only, 0 otherwise; notes do not count.
-    int exitStatus() const;
+    // The last line of a run: "FILE: no errors" when there is none, with
+    // the number of warnings when there are some, else the numbers of
+    // errors and warnings.
+    void writeSummary(std::ostream& out, const std::string& path, bool strict) const;
+
+    std::size_t count(Severity severity) const;
+
+    // As the web servers' own checks give it: 1 with an error (or, when
+    // strict, a warning), 0 otherwise; notes do not count.
+    int exitStatus(bool strict) const;
 
 private:
     std::vector<Finding> findings_;

@@ -8,7 +8,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Config.h"
 #include "Directory.h"
@@ -58,8 +60,14 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-CheckRun runChecker(std::vector<std::string> arguments, const std::string& path,
-                    std::vector<std::string> environment = {})
+std::string currentUser()
+{
+    const passwd* self = getpwuid(geteuid());
+    return self != nullptr ? self->pw_name : "root";
+}
+
+CheckRun runCheckerAsIs(std::vector<std::string> arguments, const std::string& path,
+                        std::vector<std::string> environment = {})
 {
     ProcessCommand command;
     command.argv = {checkerProgram()};
@@ -70,6 +78,15 @@ CheckRun runChecker(std::vector<std::string> arguments, const std::string& path,
     const ProcessResult result = runProcess(command);
     EXPECT_FALSE(result.signaled || result.timedOut) << describeStatus(result) << "\n" << result.err;
     return {result.exitStatus, path.empty() ? result.out : replaceAll(result.out, path, "FILE"), result.err};
+}
+
+// Findings only (-q), the files read as the test's own user reads them
+// (they are the test's, mode 0600).
+CheckRun runChecker(std::vector<std::string> arguments, const std::string& path,
+                    std::vector<std::string> environment = {})
+{
+    arguments.insert(arguments.begin(), {"-q", "--user", currentUser()});
+    return runCheckerAsIs(arguments, path, environment);
 }
 
 CheckRun checkText(const std::string& text, std::vector<std::string> arguments = {})
@@ -108,104 +125,149 @@ TEST(Checker, BrokenFilesGiveTheExactFindingByLine)
 {
     const BrokenCase cases[] = {
         {"misspelt directive", "", "Serchbase:ou=People\n",
-         "FILE:8: error: unknown directive \"Serchbase\"; did you mean \"SearchBase\"?\n", 2},
+         "FILE:8: warning: unknown directive \"Serchbase\", ignored; did you mean \"SearchBase\"?\n", 0},
         {"wrong letter case", "", "ldapport:389\n",
-         "FILE:8: error: unknown directive \"ldapport\"; did you mean \"LdapPort\"?\n", 2},
+         "FILE:8: warning: unknown directive \"ldapport\", ignored; did you mean \"LdapPort\"?\n", 0},
         {"blank after the key", "", "LdapPort :389\n",
-         "FILE:8: error: unknown directive \"LdapPort \"; did you mean \"LdapPort\"?\n", 2},
-        {"nothing near", "", "Colour:red\n", "FILE:8: error: unknown directive \"Colour\"\n", 2},
+         "FILE:8: warning: unknown directive \"LdapPort \", ignored; did you mean \"LdapPort\"?\n", 0},
+        {"nothing near", "", "Colour:red\n", "FILE:8: warning: unknown directive \"Colour\", ignored\n", 0},
         {"field with a value missing", "", "field:mail:F:T:E-mail:mail:T:T:T:40:0:EMAIL\n",
-         "FILE:8: error: \"field\" needs 12 values but the line has 11: quorlex.cgi skips it\n", 2},
+         "FILE:8: warning: \"field\" needs 12 values but the line has 11: quorlex.cgi ignores it\n", 0},
         {"field with a value too many", "", "field:mail:F:T:E-mail:mail:T:T:T:40:0:EMAIL:F:x\n",
-         "FILE:8: error: \"field\" takes 12 values but the line has 13 (a value cannot hold \":\"); the rest is "
+         "FILE:8: warning: \"field\" takes 12 values but the line has 13 (a value cannot hold \":\"); the rest is "
          "ignored\n",
-         2},
+         0},
         {"record with a value missing", "", "UrlAttribute:labeledURI:T:\n",
-         "FILE:8: error: \"UrlAttribute\" needs 4 values but the line has 3: quorlex.cgi skips it\n", 2},
+         "FILE:8: warning: \"UrlAttribute\" needs 4 values but the line has 3: quorlex.cgi ignores it\n", 0},
         {"a URL in a scalar", "", "UrlReturnLink:http://www.example.org/\n",
-         "FILE:8: error: \"UrlReturnLink\" takes 1 value but the line has 2 (a value cannot hold \":\"); the rest "
+         "FILE:8: warning: \"UrlReturnLink\" takes 1 value but the line has 2 (a value cannot hold \":\"); the rest "
          "is ignored\n",
-         2},
+         0},
         {"map line too long", "", "DisplayMapURL:F:F:p:Map:c:postalCode:st:l:street:x\n",
-         "FILE:8: error: \"DisplayMapURL\" takes at most 9 values but the line has 10 (a value cannot hold \":\"); "
+         "FILE:8: warning: \"DisplayMapURL\" takes at most 9 values but the line has 10 (a value cannot hold \":\"); "
          "the rest is ignored\n",
-         2},
-        {"Yes for T", "", "DisplayVcard:Yes\n", "FILE:8: error: \"DisplayVcard\" is \"Yes\": a flag is T or F\n", 2},
+         0},
+        {"Yes for T", "", "DisplayVcard:Yes\n", "FILE:8: warning: \"DisplayVcard\" is \"Yes\", read as F: a flag is T or F\n", 0},
         {"lower-case flag in a field", "", "field:mail:F:T:E-mail:mail:t:T:T:40:0:EMAIL:F\n",
-         "FILE:8: error: value 6 (result list) of \"field\" is \"t\": a flag is T or F\n", 2},
-        {"empty flag", "", "DeleteEntry:\n", "FILE:8: error: \"DeleteEntry\" is \"\": a flag is T or F\n", 2},
+         "FILE:8: warning: value 6 (result list) of \"field\" is \"t\", read as F: a flag is T or F\n", 0},
+        {"empty flag", "", "DeleteEntry:\n", "FILE:8: warning: \"DeleteEntry\" is \"\", read as F: a flag is T or F\n", 0},
         {"number with a unit", "", "field:mail:F:T:E-mail:mail:T:T:T:40px:0:EMAIL:F\n",
-         "FILE:8: error: value 9 (input size) of \"field\" is \"40px\", not a decimal number\n", 2},
-        {"number with a blank", "", "LdapPort: 389\n", "FILE:8: error: \"LdapPort\" is \" 389\", not a decimal number\n",
-         2},
+         "FILE:8: warning: value 9 (input size) of \"field\" is \"40px\", not a decimal number: read as 40\n", 0},
+        {"number with a blank", "", "LdapPort: 389\n", "FILE:8: warning: \"LdapPort\" is \" 389\", not a decimal number: read as 389\n",
+         0},
         {"unknown page type", "", "PageType:HTMLExtra\n",
          "FILE:8: error: \"PageType\" is \"HTMLExtra\", none of HtmlExtra, HtmlMinimal, WmlMinimal or Html5; did you mean "
          "\"HtmlExtra\"?\n",
-         2},
+         1},
         {"directive without a value", "", "SearchBase\n",
-         "FILE:8: error: \"SearchBase\" without \":\" and a value is ignored\n", 2},
-        {"stray text", "", "this is not a directive\n", "FILE:8: error: line without \":\" is ignored\n", 2},
+         "FILE:8: warning: \"SearchBase\" without \":\" and a value is ignored\n", 0},
+        {"stray text", "", "this is not a directive\n", "FILE:8: warning: line without \":\" is ignored\n", 0},
         {"wrong version", "", "version:1.9\n",
-         "FILE:8: error: file version \"1.9\" is not \"1.10\": quorlex.cgi refuses the file\n", 2},
+         "FILE:8: error: file version \"1.9\" is not \"1.10\": quorlex.cgi refuses the file\n", 1},
         {"wrong program", "program:quorlex2\n", "",
-         "FILE:1: error: program name \"quorlex2\" is not \"quorlex\": quorlex.cgi refuses the file\n", 2},
+         "FILE:1: error: program name \"quorlex2\" is not \"quorlex\": quorlex.cgi refuses the file\n", 1},
         {"directive before any section", "OrgName:Example\n", "",
-         "FILE:1: warning: \"OrgName\" before the first START line has no effect\n", 1},
+         "FILE:1: warning: \"OrgName\" before the first START line has no effect\n", 0},
         {"duplicate START", "", "START:test\n",
-         "FILE:8: error: duplicate section \"test\" (first at line 3): quorlex.cgi applies both, a later directive "
+         "FILE:8: warning: duplicate section \"test\" (first at line 3): quorlex.cgi applies both, a later directive "
          "overriding\n",
-         2},
+         0},
         {"empty START", "", "START:\nLdapServer:h\nSearchBase:o=x\nfield:cn:T:T:Name:name:T:T:F:30:0:FN:F\n",
-         "FILE:8: error: START without a domain name: no request can select this section\n", 2},
+         "FILE:8: error: START without a domain name: no request can select this section\n", 1},
         {"START without a colon", "", "START\nLdapServer:h\nSearchBase:o=x\nfield:cn:T:T:Name:name:T:T:F:30:0:FN:F\n",
-         "FILE:8: error: START without \":\" opens a section named \"START\"\n", 2},
+         "FILE:8: warning: START without \":\" opens a section named \"START\"\n", 0},
         {"field without an attribute", "", "field::F:T:E-mail:mail:T:T:T:40:0:EMAIL:F\n",
-         "FILE:8: error: value 1 (attribute) of \"field\" is empty: the field never shows a value\n", 2},
+         "FILE:8: warning: value 1 (attribute) of \"field\" is empty: the field never shows a value\n", 0},
         {"empty section", "", "START:other\n",
-         "FILE:8: error: section \"other\" has no LdapServer or LdapUri line\n"
+         "FILE:8: warning: section \"other\" has no LdapServer or LdapUri line: quorlex.cgi asks the directory server of "
+         "this machine (127.0.0.1)\n"
          "FILE:8: error: section \"other\" has no SearchBase line\n"
          "FILE:8: error: section \"other\" has no field line: the entry's key, field position 0, is missing\n",
-         2},
-        {"empty search base", "", "SearchBase:\n", "FILE:8: error: SearchBase is empty\n", 2},
+         1},
+        {"empty search base", "", "SearchBase:\n", "FILE:8: error: SearchBase is empty\n", 1},
         {"name heading past the last field", "", "InfoDisplayNumberOfConcatenationAttributes:2\n",
          "FILE:8: error: InfoDisplayNumberOfConcatenationAttributes 2 joins the fields at positions 1 to 2, but "
          "there is no field at position 2 (the fields run from 0 to 1)\n",
-         2},
+         1},
         {"comma after a missing position", "", "InfoDisplayCommaAfterAttributeNumber:5\n",
          "FILE:8: error: InfoDisplayCommaAfterAttributeNumber 5 names field position 5, which does not exist (the "
          "fields run from 0 to 1)\n",
-         2},
+         1},
         {"vCard continuation without a property", "",
          "START:v\nLdapServer:h\nSearchBase:o=x\nfield:cn:T:T:Name:name:T:T:F:30:0::F\n"
          "field:l:T:T:City:city:T:T:F:30:0:+:F\n",
-         "FILE:12: error: field \"l\" continues a vCard property with \"+\", but no field before it starts one\n", 2},
+         "FILE:12: error: field \"l\" continues a vCard property with \"+\", but no field before it starts one\n", 1},
         {"map without an address to link", "", "DisplayMapURL:T:F:maps.google.com/:Map:::sn::\n",
          "FILE:8: error: DisplayMapURL names neither a postal code attribute nor both a city and a state attribute: "
          "no entry gets a map link\n",
-         2},
+         1},
         {"map attribute that no field shows", "", "DisplayMapURL:T:F:maps.google.com/:Map::postalCode:::\n",
-         "FILE:8: warning: the map's postal code attribute \"postalCode\" is no field's attribute\n", 1},
+         "FILE:8: warning: the map's postal code attribute \"postalCode\" is no field's attribute\n", 0},
         {"open modify form", "", "UpdatePassword:F\n",
          "FILE:8: warning: UpdatePassword:F: the modify form asks for no password and the update binds as BindDn, "
          "so anyone who reaches the form can change entries\n",
-         1},
+         0},
         {"modification off: no password needed", "", "UpdatePassword:F\nUpdateModify:F\n", "", 0},
         {"missing trigger script", "",
          "UpdateModifyTrigger:T\nUpdateModifyTriggerScript:/nonexistent/trigger.sh\nUpdateModifyTriggerData:/tmp/d\n",
-         "FILE:9: warning: trigger script \"/nonexistent/trigger.sh\" is not executable: No such file or directory\n",
-         1},
+         "FILE:9: warning: trigger script \"/nonexistent/trigger.sh\" is not executable by root: No such file or "
+         "directory\n",
+         0},
         {"trigger script that is no program", "",
          "UpdateModifyTrigger:T\nUpdateModifyTriggerScript:/etc/passwd --flag\nUpdateModifyTriggerData:/tmp/d\n",
-         "FILE:9: warning: trigger script \"/etc/passwd\" is not executable: Permission denied\n", 1},
+         "FILE:9: warning: trigger script \"/etc/passwd\" is not executable by root: it is mode 0644, owned by "
+         "root:root\n", 0},
         {"trigger without script and data", "", "UpdateModifyTrigger:T\n",
          "FILE:8: error: UpdateModifyTrigger is on but there is no UpdateModifyTriggerScript\n"
          "FILE:8: error: UpdateModifyTrigger is on but there is no UpdateModifyTriggerData\n",
-         2},
+         1},
         {"DOS line ends", "", "TextColor:#000000\r\nLinkColor:#0000ff\r\nVLinkColor:#000080\r\n",
-         "FILE:8: error: line ends with a carriage return, which becomes part of its last value (so do 2 later lines; "
-         "save the file with Unix line ends)\n",
-         2},
+         "FILE:8: error: the file has DOS line ends (CRLF, 3 lines from here): quorlex.cgi keeps the carriage return "
+         "as part of each line's last value, and no request names a domain so read; save the file with Unix line "
+         "ends (LF)\n",
+         1},
     };
+    // What the client library refuses or the directory cannot use, found
+    // without --connect; the marks of other editors, named once.
+    const BrokenCase library[] = {
+        {"filter left open", "", "AddFilter:(objectClass=person\n",
+         "FILE:8: error: AddFilter makes every search filter invalid (\"(&((objectClass=person)(cn=*x*))\" for a "
+         "search of \"cn\"): quorlex.cgi's searches fail with \"Bad search filter\"\n",
+         1},
+        {"port out of range", "", "LdapPort:99999\n",
+         "FILE:8: error: LdapPort 99999 is outside the ports 1 to 65535: no server can be reached\n", 1},
+        {"URI of another scheme", "", "LdapUri:http://127.0.0.1/\n",
+         "FILE:8: error: LdapUri \"http://127.0.0.1/\" is no list of LDAP URIs (each ldap://, ldaps:// or ldapi:// "
+         "with a host): Bad parameter to an ldap routine; quorlex.cgi cannot open a session\n",
+         1},
+        {"missing CA file", "", "LdapTLSCACertFile:/nonexistent/ca.pem\n",
+         "FILE:8: error: CA certificate file \"/nonexistent/ca.pem\" cannot be read by root: No such file or "
+         "directory; quorlex.cgi cannot open a session\n",
+         1},
+        {"update identity that is no DN", "", "BindDn:admin\n",
+         "FILE:8: error: BindDn \"admin\" is no distinguished name: every change fails\n", 1},
+        {"domain with a blank", "", "START: other\nLdapServer:h\nSearchBase:o=x\nfield:cn:T:T:Name:name:T:T:F:30:0:FN:F\n",
+         "FILE:8: error: domain name \" other\" has blanks around it: a request for \"other\" finds no domain\n", 1},
+        {"indented comment", "", "  # LdapPort:389\n",
+         "FILE:8: warning: blanks before \"#\": quorlex.cgi takes only a line starting with \"#\" for a comment, and "
+         "ignores this one as a line it does not know\n",
+         0},
+        {"byte order mark", "\xef\xbb\xbf", "",
+         "FILE:1: warning: the file starts with a byte order mark (U+FEFF), which quorlex.cgi reads as part of the "
+         "first line: it ignores that line; save the file as UTF-8 without a byte order mark\n",
+         0},
+        {"byte order mark and DOS line ends", "\xef\xbb\xbfprogram:quorlex\r\n", "",
+         "FILE:1: warning: the file starts with a byte order mark (U+FEFF), which quorlex.cgi reads as part of the "
+         "first line: it ignores that line; save the file as UTF-8 without a byte order mark\n"
+         "FILE:1: error: the file has DOS line ends (CRLF): quorlex.cgi keeps the carriage return as part of each "
+         "line's last value, and no request names a domain so read; save the file with Unix line ends (LF)\n",
+         1},
+    };
+    for (const BrokenCase& c : library) {
+        const CheckRun run = checkText(c.before + kClean + c.after);
+        EXPECT_EQ(run.out, c.findings) << c.name;
+        EXPECT_EQ(run.status, c.status) << c.name;
+    }
     for (const BrokenCase& c : cases) {
         const CheckRun run = checkText(c.before + kClean + c.after);
         EXPECT_EQ(run.out, c.findings) << c.name;
@@ -215,13 +277,98 @@ TEST(Checker, BrokenFilesGiveTheExactFindingByLine)
 
 TEST(Checker, FindingsComeInLineOrderAndErrorsOutweighWarnings)
 {
-    const CheckRun run = checkText(kClean + "UpdatePassword:F\nDisplayVcard:yes\nSerchBase:x\n");
+    const CheckRun run = checkText(kClean + "UpdatePassword:F\nDisplayVcard:yes\nSearchBase:x\n");
     EXPECT_EQ(run.out,
               "FILE:8: warning: UpdatePassword:F: the modify form asks for no password and the update binds as "
               "BindDn, so anyone who reaches the form can change entries\n"
-              "FILE:9: error: \"DisplayVcard\" is \"yes\": a flag is T or F\n"
-              "FILE:10: error: unknown directive \"SerchBase\"; did you mean \"SearchBase\"?\n");
-    EXPECT_EQ(run.status, 2);
+              "FILE:9: warning: \"DisplayVcard\" is \"yes\", read as F: a flag is T or F\n"
+              "FILE:10: error: SearchBase \"x\" is no distinguished name: every search fails\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+// The last line and the exit status, as the web servers' own checks give
+// them: warnings alone pass unless --strict.
+TEST(Checker, TheLastLineSaysWhetherThereAreErrors)
+{
+    TempFile clean(kClean);
+    const std::vector<std::string> asMe = {"--user", currentUser()};
+    const auto run = [&](const std::string& text, std::vector<std::string> arguments) {
+        TempFile file(text);
+        arguments.insert(arguments.end(), {"--user", currentUser(), file.path()});
+        return runCheckerAsIs(arguments, file.path());
+    };
+    const CheckRun good = run(kClean, {});
+    EXPECT_EQ(good.out, "FILE: no errors\n");
+    EXPECT_EQ(good.status, 0);
+    const std::string warned = kClean + "Colour:red\nDisplayVcard:Yes\n";
+    const std::string warnings = "FILE:8: warning: unknown directive \"Colour\", ignored\n"
+                                 "FILE:9: warning: \"DisplayVcard\" is \"Yes\", read as F: a flag is T or F\n";
+    const CheckRun lenient = run(warned, {});
+    EXPECT_EQ(lenient.out, warnings + "FILE: no errors, 2 warnings\n");
+    EXPECT_EQ(lenient.status, 0);
+    const CheckRun strict = run(warned, {"--strict"});
+    EXPECT_EQ(strict.out, warnings + "FILE: no errors, 2 warnings (--strict: they count as errors)\n");
+    EXPECT_EQ(strict.status, 1);
+    const CheckRun quiet = run(warned, {"-q", "--strict"});
+    EXPECT_EQ(quiet.out, warnings);
+    EXPECT_EQ(quiet.status, 1);
+    const CheckRun failing = run(warned + "LdapPort:-1\n", {"--strict"});
+    EXPECT_EQ(failing.out, warnings +
+                               "FILE:10: error: LdapPort -1 is outside the ports 1 to 65535: no server can be reached\n"
+                               "FILE: 1 error, 2 warnings\n");
+    EXPECT_EQ(failing.status, 1);
+    const CheckRun version = runCheckerAsIs({"--version"}, "");
+    EXPECT_EQ(version.out, "quorlex-check 1.10\n");
+    EXPECT_EQ(version.status, 0);
+}
+
+// Run as root, the checker reads what the web server's user cannot: it
+// judges the configuration and the CA file by that user's permissions.
+TEST(Checker, TheFilesAreCheckedAsTheWebServersUserReadsThem)
+{
+    if (geteuid() != 0 || getpwnam("www-data") == nullptr) {
+        GTEST_SKIP() << "needs root and the user www-data";
+    }
+    char folder[] = "/tmp/quorlex-check-user-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/quorlex.conf";
+    const std::string ca = std::string(folder) + "/ca.pem";
+    std::ofstream(path) << kClean << "LdapTLSCACertFile:" << ca << "\n";
+    std::ofstream(ca) << "-----BEGIN CERTIFICATE-----\n";
+    ASSERT_EQ(chmod(folder, 0755), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(ca.c_str(), 0600), 0);
+    const CheckRun denied = runCheckerAsIs({"-q", "--user", "www-data", path}, path);
+    EXPECT_EQ(denied.out, "FILE: error: quorlex.cgi, run as www-data, cannot read the file (it is mode 0600, owned "
+                          "by root:root): every request fails\n"
+                          "FILE:8: error: CA certificate file \"" + ca +
+                              "\" cannot be read by www-data: it is mode 0600, owned by root:root; quorlex.cgi "
+                              "cannot open a session\n");
+    EXPECT_EQ(denied.status, 1);
+    // The package's mode: root:www-data 0640; the CA file readable by all.
+    ASSERT_EQ(chown(path.c_str(), 0, getpwnam("www-data")->pw_gid), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(chmod(ca.c_str(), 0644), 0);
+    const CheckRun allowed = runCheckerAsIs({"--user=www-data", path}, path);
+    EXPECT_EQ(allowed.out, "FILE: no errors\n");
+    EXPECT_EQ(allowed.status, 0);
+    // A folder on the way that the user cannot pass.
+    ASSERT_EQ(chmod(folder, 0700), 0);
+    const CheckRun closed = runCheckerAsIs({"-q", "--user", "www-data", path}, path);
+    EXPECT_EQ(closed.out.rfind("FILE: error: quorlex.cgi, run as www-data, cannot read the file (the folder " +
+                                   std::string(folder) + " is mode 0700, owned by root:root): every request fails\n",
+                               0),
+              0u)
+        << closed.out;
+    // The default is the user of the installed web server.
+    const CheckRun byDefault = runCheckerAsIs({"-q", path}, path);
+    EXPECT_NE(byDefault.out.find("run as www-data, cannot read the file"), std::string::npos) << byDefault.out;
+    const CheckRun unknown = runCheckerAsIs({"--user", "no-such-user-here", path}, path);
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("no user no-such-user-here"), std::string::npos);
+    std::remove(path.c_str());
+    std::remove(ca.c_str());
+    rmdir(folder);
 }
 
 TEST(Checker, APasswordInAFileThatEveryUserReads)
@@ -232,48 +379,49 @@ TEST(Checker, APasswordInAFileThatEveryUserReads)
     const CheckRun run = runChecker({file.path()}, file.path());
     EXPECT_EQ(run.out, "FILE:9: warning: the file is readable by every user and holds a bind password: make it "
                        "readable by the web server only (chmod o-r)\n");
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 0);
 }
 
 TEST(Checker, DomainChecksOneSection)
 {
-    const std::string text = kClean + "Serchbase:x\nSTART:other\nLdapServer:h\nSearchBase:o=x\n"
+    const std::string text = kClean + "SearchBase:x\nSTART:other\nLdapServer:h\nSearchBase:o=x\n"
                                       "field:cn:T:T:Name:name:T:T:F:30:0:FN:F\n";
-    EXPECT_EQ(checkText(text).status, 2);
+    EXPECT_EQ(checkText(text).status, 1);
     const CheckRun other = checkText(text, {"--domain", "other"});
     EXPECT_EQ(other.out, "");
     EXPECT_EQ(other.status, 0);
     const CheckRun test = checkText(text, {"--domain=test"});
-    EXPECT_EQ(test.out, "FILE:8: error: unknown directive \"Serchbase\"; did you mean \"SearchBase\"?\n");
+    EXPECT_EQ(test.out, "FILE:8: error: SearchBase \"x\" is no distinguished name: every search fails\n");
     const CheckRun missing = checkText(text, {"--domain", "Other"});
     EXPECT_EQ(missing.out, "FILE: error: no section \"Other\" (START:Other)\n");
-    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.status, 1);
 }
 
 TEST(Checker, TheFileComesFromTheArgumentOrQuorlexConf)
 {
     TempFile file(kClean + "DisplayVcard:Yes\n");
     const CheckRun named = runChecker({}, file.path(), {"QUORLEX_CONF=" + file.path()});
-    EXPECT_EQ(named.out, "FILE:8: error: \"DisplayVcard\" is \"Yes\": a flag is T or F\n");
+    EXPECT_EQ(named.out, "FILE:8: warning: \"DisplayVcard\" is \"Yes\", read as F: a flag is T or F\n");
     const CheckRun missing = runChecker({"/nonexistent/quorlex.conf"}, "");
     EXPECT_EQ(missing.out, "/nonexistent/quorlex.conf: error: cannot be read: No such file or directory\n");
-    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.status, 1);
     const CheckRun directory = runChecker({"/tmp"}, "");
     EXPECT_EQ(directory.out, "/tmp: error: cannot be read: Is a directory\n");
-    EXPECT_EQ(directory.status, 2);
+    EXPECT_EQ(directory.status, 1);
     const CheckRun empty = checkText("program:quorlex\nversion:1.10\n");
     EXPECT_EQ(empty.out, "FILE: error: no START line: the file defines no domain, and every request fails\n");
-    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(empty.status, 1);
 }
 
 TEST(Checker, CommandLineMistakesGiveTheUsage)
 {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--bogus"}, {"--domain"}, {"a.conf", "b.conf"}}) {
-        const CheckRun run = runChecker(arguments, "");
+        const CheckRun run = runCheckerAsIs(arguments, "");
         EXPECT_EQ(run.status, 2) << arguments[0];
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("usage: quorlex-check [--domain NAME] [--connect] [FILE]"), std::string::npos);
+        EXPECT_NE(run.err.find("usage: quorlex-check [-q] [--strict] [--user USER] [--domain NAME] [--connect] [FILE]"),
+                  std::string::npos);
     }
     const CheckRun help = runChecker({"--help"}, "");
     EXPECT_EQ(help.status, 0);
@@ -335,7 +483,7 @@ TEST(Checker, ConnectBindsWithTheSearchAndTheUpdateIdentity)
                                   "FILE:11: error: section \"test\": search identity \"cn=reader,dc=example,dc=org\" "
                                   "cannot bind to 127.0.0.1 port " +
                            port + ": ldap_bind: Invalid credentials (49)\n");
-    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.status, 1);
 }
 
 TEST(Checker, ConnectReportsAMissingSearchBaseAndAnUntriedUpdateIdentity)
@@ -351,7 +499,7 @@ TEST(Checker, ConnectReportsAMissingSearchBaseAndAnUntriedUpdateIdentity)
                            "read: No such object\n"
                            "FILE:7: note: section \"test\": update identity \"cn=admin,dc=example,dc=org\" binds with "
                            "the password typed into the form: not tried\n");
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 1);
 }
 
 // The checker opens its sessions as quorlex.cgi does: LdapUri and StartTLS
@@ -376,7 +524,7 @@ TEST(Checker, ConnectUsesTheProgramsOwnSession)
     EXPECT_EQ(refused.out, "FILE:3: error: section \"test\": anonymous search " + noTls +
                                "FILE:7: error: section \"test\": update identity \"cn=admin,dc=example,dc=org\" " +
                                noTls);
-    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.status, 1);
 }
 
 TEST(Checker, ConnectReportsAnUnreachableServer)
@@ -387,7 +535,7 @@ TEST(Checker, ConnectReportsAnUnreachableServer)
     EXPECT_EQ(run.out, "FILE:3: error: section \"test\": anonymous search cannot bind to 127.0.0.1 port 9: "
                        "ldap_bind: Can't contact LDAP server (-1)\n"
                        "FILE:3: note: section \"test\": no update identity (BindDn) to try\n");
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 1);
 }
 
 } // namespace

@@ -5,13 +5,14 @@
 # directory through an Apache of its own on a free loopback port, the
 # program's diagnostic reaching Apache's error log.
 #   apache-snippet.sh PACKAGE_ROOT WORK_DIR   (QUORLEX_TEST_DIRECTORY set)
+# PACKAGE_ROOT / serves the installed package, with its enabled snippet.
 set -euo pipefail
 root=$(cd "$1" && pwd)
 work=$2
 modules=/usr/lib/apache2/modules
 ldap_port=$(cat "$QUORLEX_TEST_DIRECTORY/port")
 served=""
-if [ "$(id -u)" -eq 0 ]; then
+if [ "$(id -u)" -eq 0 ] && [ "$root" != / ]; then
     # As root Apache runs the program as www-data, which must be able to
     # search every folder on the way to it: a checkout below a private
     # folder (mode 700, as mktemp makes them) would refuse it. So the
@@ -49,7 +50,9 @@ relocate() {
     sed -e "s|/usr/lib/cgi-bin|$root/usr/lib/cgi-bin|g" -e "s|/etc/quorlex.conf|$work/quorlex.conf|g" "$1"
 }
 relocate /etc/apache2/conf-available/serve-cgi-bin.conf >"$work/serve-cgi-bin.conf"
-relocate "$root/etc/apache2/conf-available/quorlex.conf" >"$work/quorlex-snippet.conf"
+snippet=$root/etc/apache2/conf-available/quorlex.conf
+[ "$root" != / ] || snippet=/etc/apache2/conf-enabled/quorlex.conf
+relocate "$snippet" >"$work/quorlex-snippet.conf"
 
 . "$(dirname "$0")/serve-on-free-port.sh"
 

@@ -26,3 +26,12 @@ add_test(NAME package_apache_snippet
                  "${CMAKE_CURRENT_BINARY_DIR}/package-apache")
 set_tests_properties(package_apache_snippet PROPERTIES FIXTURES_REQUIRED package TIMEOUT 120)
 quorlex_directory_test(package_apache_snippet)
+
+# Installs the package on this machine (as root only; skipped otherwise),
+# serves a search from it and removes and purges it: one at a time.
+add_test(NAME package_install_remove
+         COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/install-remove.sh" "${QUORLEX_PACKAGE_DIR}/quorlex.deb"
+                 "${CMAKE_CURRENT_BINARY_DIR}/package-install")
+set_tests_properties(package_install_remove PROPERTIES FIXTURES_REQUIRED package TIMEOUT 300 RUN_SERIAL TRUE
+                     SKIP_RETURN_CODE 77)
+quorlex_directory_test(package_install_remove)

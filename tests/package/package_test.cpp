@@ -63,7 +63,7 @@ TEST(Package, TheConfigurationIsAConffileReadableByTheWebServerGroupOnly)
 
     const ProcessResult check = run({root() + "/usr/sbin/quorlex-check", path});
     EXPECT_TRUE(check.exitedWith(0)) << check;
-    EXPECT_EQ(check.out, "");
+    EXPECT_EQ(check.out, path + ": no errors\n");
 }
 
 TEST(Package, PagesSampleAndSnippetsAreInTheirPlaces)

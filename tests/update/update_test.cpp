@@ -333,9 +333,11 @@ TEST(Update, ThePostedFormChangesOnlyTheFieldsTheUserChanged)
                                         "<h2>Update Complete</h2>\n</p><hr /><p>\n</body></html>"});
         auto expected = before;
         for (const auto& [attribute, value] : c.replaced) {
+            // A structured binding cannot be captured before C++20.
+            const std::string& name = attribute;
             expected.erase(std::remove_if(expected.begin(), expected.end(),
-                                          [&attribute](const auto& pair) {
-                                              return strcasecmp(pair.first.c_str(), attribute.c_str()) == 0;
+                                          [&name](const auto& pair) {
+                                              return strcasecmp(pair.first.c_str(), name.c_str()) == 0;
                                           }),
                            expected.end());
             if (!value.empty()) {
