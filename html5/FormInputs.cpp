@@ -42,7 +42,9 @@ std::string singleLine(const InputKind& kind, const InputPlace& place, const std
     std::string input = std::string("<input type=\"") + kind.type + "\" id=\"" + place.id + "\" name=\"" +
                         markup::attr(place.name) + "\"";
     if (*kind.autocomplete != '\0') {
-        input += std::string(" autocomplete=\"") + kind.autocomplete + "\"";
+        // "street-address" names several lines, which only a text area holds.
+        const bool street = std::string(kind.autocomplete) == "street-address";
+        input += std::string(" autocomplete=\"") + (street ? "address-line1" : kind.autocomplete) + "\"";
     }
     if (!place.accessibleName.empty()) {
         input += " aria-label=\"" + markup::attr(place.accessibleName) + "\"";
