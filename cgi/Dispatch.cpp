@@ -6,7 +6,9 @@
 
 #include <cgicc/HTMLClasses.h>
 
+#include "text/ErrorLog.h"
 #include "cgi/FastCgi.h"
+#include "cgi/Health.h"
 #include "render/Actions.h"
 #include "update/Actions.h"
 #include "render/PageFrame.h"
@@ -92,6 +94,7 @@ void runActions(Page& request)
         if (entry == nullptr) {
             continue;
         }
+        errorlog::setAction(action.key);
         run(request, *entry);
         ran = true;
         if (rules.run == RunRule::FirstKey) {
@@ -123,6 +126,12 @@ void serve(Request& request, cgicc::CgiInput& input)
     const std::string unreadable = request.readForm(input);
     if (!unreadable.empty()) {
         answerWithErrorPage(request, unreadable);
+        return;
+    }
+    // A load balancer's check names no domain of its own.
+    if (asksForHealth(request)) {
+        errorlog::setAction("health");
+        answerHealth(request);
         return;
     }
     const cgicc::FormEntry* domain = request.givenKey("quorlexdomain");

@@ -9,13 +9,13 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 
 #include <fcgiapp.h>
 
 #include "cgi/Dispatch.h"
+#include "text/ErrorLog.h"
 #include "cgi/Request.h"
 
 namespace {
@@ -93,23 +93,22 @@ public:
     ErrorCapture(const ErrorCapture&) = delete;
     ErrorCapture& operator=(const ErrorCapture&) = delete;
 
-    // Hands what was written since the last call to the stream.
+    // Hands what was written since the last call to the stream, a record
+    // for each line: a web server that logs each record as it comes never
+    // splits a message, nor joins two.
     void forward(FCGX_Stream* stream)
     {
         std::fflush(stderr);
         if (capture < 0) {
             return;
         }
-        const off_t size = lseek(capture, 0, SEEK_CUR);
-        lseek(capture, 0, SEEK_SET);
-        char buffer[8192];
-        for (off_t left = size; left > 0;) {
-            const ssize_t got = ::read(capture, buffer, static_cast<size_t>(std::min<off_t>(left, sizeof buffer)));
-            if (got <= 0) {
-                break;
-            }
-            FCGX_PutStr(buffer, static_cast<int>(got), stream);
-            left -= got;
+        const std::string text = captured();
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t newline = text.find('\n', start);
+            const std::size_t end = newline == std::string::npos ? text.size() : newline + 1;
+            FCGX_PutStr(text.data() + start, static_cast<int>(end - start), stream);
+            FCGX_FFlush(stream);
+            start = end;
         }
         if (ftruncate(capture, 0) == 0) {
             lseek(capture, 0, SEEK_SET);
@@ -117,13 +116,32 @@ public:
     }
 
 private:
+    std::string captured() const
+    {
+        const off_t size = lseek(capture, 0, SEEK_CUR);
+        lseek(capture, 0, SEEK_SET);
+        std::string text;
+        char buffer[8192];
+        for (off_t left = size; left > 0;) {
+            const ssize_t got = ::read(capture, buffer, static_cast<size_t>(std::min<off_t>(left, sizeof buffer)));
+            if (got <= 0) {
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(got));
+            left -= got;
+        }
+        return text;
+    }
+
     int saved = -1;
     int capture = -1;
 };
 
-// SIGTERM and SIGINT set the stop flag. They are blocked while a request is
-// served, so that no call of the request is interrupted, and delivered
-// only while the worker waits for the next connection, which they end.
+// SIGTERM, SIGINT and SIGHUP set the stop flag (a hang-up, by default,
+// would end the worker at once, in the middle of a request). They are
+// blocked while a request is served, so that no call of the request is
+// interrupted, and delivered only while the worker waits for the next
+// connection, which they end.
 class StopSignals {
 public:
     StopSignals()
@@ -132,11 +150,11 @@ public:
         action.sa_handler = requestStop;
         sigemptyset(&action.sa_mask);
         action.sa_flags = 0; // no SA_RESTART: the waiting accept returns
-        sigaction(SIGTERM, &action, nullptr);
-        sigaction(SIGINT, &action, nullptr);
         sigemptyset(&stops);
-        sigaddset(&stops, SIGTERM);
-        sigaddset(&stops, SIGINT);
+        for (int stop : {SIGTERM, SIGINT, SIGHUP}) {
+            sigaction(stop, &action, nullptr);
+            sigaddset(&stops, stop);
+        }
         block();
     }
     void block() { sigprocmask(SIG_BLOCK, &stops, nullptr); }
@@ -174,7 +192,7 @@ int serveOne(FCGX_Request& connection, ErrorCapture& errors)
     } catch (const std::exception& error) {
         // Whatever fails in one request leaves the worker to serve the next.
         response.flush();
-        std::cerr << "quorlex: the request failed: " << error.what() << std::endl;
+        errorlog::write(std::string("quorlex: the request failed: ") + error.what());
         status = 1;
     }
     errors.forward(connection.err);
@@ -188,7 +206,7 @@ bool startedAsFastCgi() { return FCGX_IsCGI() == 0; }
 int runFastCgi()
 {
     if (FCGX_Init() != 0) {
-        std::cerr << "quorlex: the FastCGI library could not start" << std::endl;
+        errorlog::write("quorlex: the FastCGI library could not start");
         return 1;
     }
     const int listener = takeListeningSocket();

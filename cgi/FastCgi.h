@@ -6,6 +6,6 @@
 // True when standard input is a listening socket.
 bool startedAsFastCgi();
 
-// Accepts and serves requests until SIGTERM (or SIGINT), which ends the
-// worker after the request in progress. Returns the exit status.
+// Accepts and serves requests until SIGTERM (or SIGINT, SIGHUP), which ends
+// the worker after the request in progress. Returns the exit status.
 int runFastCgi();

@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <strings.h>
 
+#include "text/ErrorLog.h"
 #include "text/Markup.h"
+#include "text/PlainText.h"
 
 namespace {
 
@@ -38,6 +40,13 @@ std::optional<std::size_t> announcedLength(const std::string& text)
 }
 
 } // namespace
+
+Request::Request(Response& response) : Page(response, errorlog::newRequestId())
+{
+    errorlog::beginRequest(id);
+}
+
+Request::~Request() { errorlog::endRequest(); }
 
 std::string Request::readForm(cgicc::CgiInput& input)
 {
@@ -72,8 +81,15 @@ std::string Request::readSettings(const std::string& domainName)
         domain, {configurationFile, environment.getServerName(), static_cast<int>(environment.getServerPort())});
     // Also after an error: the error page is written in the style read so far.
     style = pageStyleOf(settings.getPageType());
+    errorlog::setDomain(domain, settings.getLogRequestContext());
+    if (!settings.getConfigurationReadError().empty()) {
+        errorlog::write("quorlex: cannot read the configuration file " + withVisibleControls(settings.getConfigurationPath()) + ": " +
+                        settings.getConfigurationReadError());
+    }
     return message;
 }
+
+std::string Request::queryString() const { return form ? form->getEnvironment().getQueryString() : std::string(); }
 
 size_t CgiProcessInput::read(char* data, size_t length)
 {

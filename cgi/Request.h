@@ -10,7 +10,8 @@
 
 class Request : public Page {
 public:
-    explicit Request(Response& response) : Page(response) {}
+    explicit Request(Response& response);
+    ~Request();
 
     // Reads the form through the input. Returns an empty string, or the
     // message for the error page when the request cannot be read: a body
@@ -21,6 +22,9 @@ public:
     // Reads the configuration of the named domain and decides the page
     // style from it; an empty string, or the message for the error page.
     std::string readSettings(const std::string& domainName);
+
+    // The request's QUERY_STRING, as the web server passed it.
+    std::string queryString() const;
 
     // The largest request body that is read.
     static constexpr std::size_t kBodyLimit = 1024 * 1024;

@@ -26,6 +26,12 @@ std::string joinedLines(const std::string& text)
     return joined;
 }
 
+// The session's notes, gathered for the finding instead of the error log.
+DirectorySession::NoteLog gatheredInto(std::ostringstream& notes)
+{
+    return [&notes](const std::string& note) { notes << note << '\n'; };
+}
+
 std::string serverName(const DomainSettings& s)
 {
     return s.getLdapUri().empty() ? s.getLdapServer() + " port " + std::to_string(s.getLdapPort()) : s.getLdapUri();
@@ -73,7 +79,7 @@ void checkDirectory(const CheckedDomain& domain, Findings& findings)
     const std::string searchIdentity = named ? "search identity " + quoted(s.getReadBindDn()) : "anonymous search";
     const std::size_t searchLine = named ? domain.lineOf("ReadBindDn") : domain.startLine;
     std::ostringstream searchNotes;
-    DirectorySession search(s, SessionAction::Search, s.getLdapServer(), searchNotes);
+    DirectorySession search(s, SessionAction::Search, s.getLdapServer(), gatheredInto(searchNotes));
     const std::string searchFailure = open(search, searchNotes, where, named ? s.getReadBindDn() : std::string(),
                                            named ? s.getReadBindPw() : std::string());
     if (!searchFailure.empty()) {
@@ -100,7 +106,7 @@ void checkDirectory(const CheckedDomain& domain, Findings& findings)
         return;
     }
     std::ostringstream updateNotes;
-    DirectorySession update(s, SessionAction::Update, s.getLdapServer(), updateNotes);
+    DirectorySession update(s, SessionAction::Update, s.getLdapServer(), gatheredInto(updateNotes));
     const std::string updateFailure = open(update, updateNotes, where, s.getBindDn(), s.getBindPw());
     if (!updateFailure.empty()) {
         findings.error(updateLine, section + updateIdentity + " " + updateFailure);

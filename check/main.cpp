@@ -8,6 +8,7 @@
 
 #include "check/ConfigCheck.h"
 #include "check/DirectoryCheck.h"
+#include "text/ErrorLog.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const char* const kUsage =
 
 int usage(const std::string& problem)
 {
-    std::cerr << "quorlex-check: " << problem << '\n' << kUsage;
+    errorlog::write("quorlex-check: " + problem + "\n" + kUsage);
     return 2;
 }
 

@@ -1,7 +1,9 @@
 // The configuration file reader: one pass over the file, applying the
 // directives of the requested domain's section through one table.
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "text/Markup.h"
@@ -218,6 +220,8 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
         {"ChangeRecordDirectory", "t", &S::ChangeRecordDirectory},
         {"AuditLog", "t", &S::AuditLog},
         {"LoginFilter", "t*", &D::loginFilter},
+        {"ChangeResultKeyFile", "t", &S::ChangeResultKeyFile},
+        {"LogRequestContext", "f", &S::LogRequestContext},
         {"StyleSheetUrl", "t*", &D::styleSheetUrl},
         {"OrgName", "t|t", &D::orgName},
         {"DefineAddDn", "t", &D::defineAddDn},
@@ -310,8 +314,10 @@ std::string DomainSettings::readConfiguration(const std::string& domainName, con
     ConfigurationPath = server.configurationFile.empty() ? configurationPath() : server.configurationFile;
     const std::string& path = ConfigurationPath;
     static const char* const unreadable = "File SYS_CONFIG_FILE could not be opened";
+    ConfigurationReadError.clear();
     std::ifstream file(path);
     if (!file) {
+        ConfigurationReadError = std::strerror(errno);
         return unreadable;
     }
     bool inside = false;
@@ -340,6 +346,7 @@ std::string DomainSettings::readConfiguration(const std::string& domainName, con
     }
     // A path that names a directory opens but cannot be read.
     if (file.bad()) {
+        ConfigurationReadError = std::strerror(errno);
         return unreadable;
     }
     applyEndDefaults(server);

@@ -37,6 +37,11 @@ public:
     static std::string configurationPath();
     // The file the last readConfiguration read (or tried to).
     const std::string& getConfigurationPath() const { return ConfigurationPath; }
+    // The system's reason (strerror) when that file could not be read;
+    // empty otherwise.
+    const std::string& getConfigurationReadError() const { return ConfigurationReadError; }
+    // Every error log line names the request, domain and action.
+    bool getLogRequestContext() const { return LogRequestContext; }
 
     const std::string& getOrgName() const { return OrgName; }
     const std::string& getHtmlLang() const { return HtmlLang; }
@@ -106,6 +111,9 @@ public:
     const std::string& getChangeRecordDirectory() const { return ChangeRecordDirectory; }
     const std::string& getAuditLog() const { return AuditLog; }
     const std::string& getLoginFilter() const { return LoginFilter; }
+    // The key that signs change results carried in the redirect itself
+    // (empty: the record folder keeps them).
+    const std::string& getChangeResultKeyFile() const { return ChangeResultKeyFile; }
     static constexpr int kDefaultResultPageSize = 50;
 
     // Lists of the add form's composition rules.
@@ -149,6 +157,8 @@ private:
     void applyEndDefaults(const ServerIdentity& server);
 
     std::string ConfigurationPath;
+    std::string ConfigurationReadError;
+    bool LogRequestContext = false;
     std::string OrgName;
     std::string OrgLogo;
     std::string HtmlLang;
@@ -209,6 +219,7 @@ private:
     std::string ChangeRecordDirectory;
     std::string AuditLog;
     std::string LoginFilter;
+    std::string ChangeResultKeyFile;
 
     std::vector<std::string> DefineAddDn;
     std::vector<std::string> DefineAddCn;

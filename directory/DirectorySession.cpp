@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <sstream>
 #include <vector>
 
 #include "config/DomainSettings.h"
+#include "directory/LdapReport.h"
 #include "text/Markup.h"
 #include "text/PlainText.h"
 #include "directory/SaslPlugins.h"
@@ -115,57 +115,17 @@ std::string serverPart(const std::string& uri)
     return uri.substr(0, uri.find('/', hosts == std::string::npos ? 0 : hosts + 3));
 }
 
-std::string optionText(LDAP* ldap, int option)
-{
-    char* value = nullptr;
-    if (ldap_get_option(ldap, option, &value) != LDAP_OPT_SUCCESS || value == nullptr) {
-        return std::string();
-    }
-    std::string text = value;
-    ldap_memfree(value);
-    return text;
-}
-
-// What the library reports for the handle's last result, in the lines of
-// its own error printer: the call, the result text and code, then the
-// matched DN, the server's message and the referrals.
-std::string libraryDiagnostic(LDAP* ldap, const std::string& call)
-{
-    int code = LDAP_OTHER;
-    ldap_get_option(ldap, LDAP_OPT_RESULT_CODE, &code);
-    std::string text = call + ": " + ldap_err2string(code) + " (" + std::to_string(code) + ")\n";
-    const std::string matched = optionText(ldap, LDAP_OPT_MATCHED_DN);
-    if (!matched.empty()) {
-        text += "\tmatched DN: " + matched + "\n";
-    }
-    const std::string said = optionText(ldap, LDAP_OPT_DIAGNOSTIC_MESSAGE);
-    if (!said.empty()) {
-        text += "\tadditional info: " + said + "\n";
-    }
-    char** referrals = nullptr;
-    if (ldap_get_option(ldap, LDAP_OPT_REFERRAL_URLS, &referrals) == LDAP_OPT_SUCCESS && referrals != nullptr) {
-        if (referrals[0] != nullptr) {
-            text += "\treferrals:\n";
-        }
-        for (char** uri = referrals; *uri != nullptr; ++uri) {
-            text += std::string("\t\t") + *uri + "\n";
-        }
-        ldap_memvfree(reinterpret_cast<void**>(referrals));
-    }
-    return text;
-}
-
 std::string systemDiagnostic(const char* call) { return std::string(call) + ": " + std::strerror(errno) + "\n"; }
 
 } // namespace
 
 DirectorySession::DirectorySession(const DomainSettings& settings, SessionAction action, std::string server,
-                                   std::ostream& log)
+                                   NoteLog log)
     : settings(settings),
       action(action),
       server(settings.getLdapUri().empty() ? std::move(server) : settings.getLdapUri()),
       uris(settings.getLdapUri()),
-      log(log)
+      log(std::move(log))
 {
 }
 
@@ -204,7 +164,7 @@ SessionFailure DirectorySession::transportFailure(const std::string& reason, con
     const bool coded = ldap != nullptr && ldap_get_option(ldap, LDAP_OPT_RESULT_CODE, &code) == LDAP_OPT_SUCCESS &&
                        code != LDAP_SUCCESS;
     SessionFailure failed = failure(SessionFailure::Stage::Transport, coded ? code : LDAP_OTHER,
-                                    coded ? libraryDiagnostic(ldap, call) : call + " failed\n");
+                                    coded ? directory::ldapDiagnostic(ldap, call) : call + " failed\n");
     failed.reason = reason;
     return failed;
 }
@@ -276,9 +236,8 @@ std::optional<SessionFailure> DirectorySession::applyTls()
     }
     const int level = requireCert.empty() ? -1 : requireCertLevel(requireCert);
     if (!requireCert.empty() && level < 0) {
-        log << "LdapTLSRequireCert \"" << withVisibleControls(requireCert)
-            << "\" is none of never, allow, try, demand, hard: the client library's own setting applies\n";
-        log.flush();
+        log("LdapTLSRequireCert \"" + withVisibleControls(requireCert) +
+            "\" is none of never, allow, try, demand, hard: the client library's own setting applies");
     }
     if (level >= 0 && ldap_set_option(ldap, LDAP_OPT_X_TLS_REQUIRE_CERT, &level) != LDAP_OPT_SUCCESS) {
         return optionFailure("LDAP_OPT_X_TLS_REQUIRE_CERT");
@@ -388,14 +347,14 @@ std::optional<SessionFailure> DirectorySession::bind(const char* dn, const char*
     }
     const int result = ldap_sasl_bind_s(ldap, dn, LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
     if (result != LDAP_SUCCESS) {
-        return failure(SessionFailure::Stage::Bind, result, libraryDiagnostic(ldap, "ldap_bind"));
+        return failure(SessionFailure::Stage::Bind, result, directory::ldapDiagnostic(ldap, "ldap_bind"));
     }
     boundDn = dn == nullptr ? std::nullopt : std::optional<std::string>(dn);
     boundPassword = password == nullptr ? std::nullopt : std::optional<std::string>(password);
     return std::nullopt;
 }
 
-std::string DirectorySession::diagnostic(const std::string& call) const { return libraryDiagnostic(ldap, call); }
+std::string DirectorySession::diagnostic(const std::string& call) const { return directory::ldapDiagnostic(ldap, call); }
 
 std::optional<SessionFailure> DirectorySession::open(const char* dn, const char* password)
 {
@@ -441,8 +400,7 @@ bool DirectorySession::followReferral(const std::vector<std::string>& referrals,
     for (const std::string& uri : referrals) {
         std::string why;
         if (!referralAllowed(settings, uri, why)) {
-            log << "referral to " << withVisibleControls(uri) << " not followed: " << why << "\n";
-            log.flush();
+            log("referral to " + withVisibleControls(uri) + " not followed: " + why);
             continue;
         }
         DirectorySession referred(settings, action, serverPart(uri), log);
@@ -451,8 +409,7 @@ bool DirectorySession::followReferral(const std::vector<std::string>& referrals,
         // Nobody else hears why a referred server failed: the log does.
         if (const std::optional<SessionFailure> failed = referred.open(
                 boundDn ? boundDn->c_str() : nullptr, boundPassword ? boundPassword->c_str() : nullptr)) {
-            log << failed->diagnostic;
-            log.flush();
+            log(failed->diagnostic);
             continue;
         }
         std::swap(ldap, referred.ldap);
@@ -481,8 +438,7 @@ int DirectorySession::change(const ChangeStart& start)
         if (followReferral(referrals, start, followed)) {
             return followed;
         }
-        log << "no referred server made the change\n";
-        log.flush();
+        log("no referred server made the change");
     }
     return result;
 }

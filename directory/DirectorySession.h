@@ -4,12 +4,12 @@
 #pragma once
 
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "directory/Ldap.h"
+#include "text/ErrorLog.h"
 
 class DomainSettings;
 
@@ -43,10 +43,14 @@ struct SessionFailure {
 
 class DirectorySession {
 public:
-    // Notes that are no failure (a setting that is ignored, a referral not
-    // followed) go to log.
+    // Takes a note that is no failure (a setting that is ignored, a
+    // referral not followed): one message, without its final newline or
+    // with it.
+    using NoteLog = std::function<void(const std::string&)>;
+
+    // Notes go to log, the error log unless the caller gathers them.
     DirectorySession(const DomainSettings& settings, SessionAction action, std::string server,
-                     std::ostream& log = std::cerr);
+                     NoteLog log = errorlog::write);
     ~DirectorySession();
     DirectorySession(const DirectorySession&) = delete;
     DirectorySession& operator=(const DirectorySession&) = delete;
@@ -102,7 +106,7 @@ private:
     std::string server;
     // The URIs the handle is made for; empty for LdapServer and LdapPort.
     std::string uris;
-    std::ostream& log;
+    NoteLog log;
     LDAP* ldap = nullptr;
     // The identity of the last successful bind, for a referred server.
     std::optional<std::string> boundDn;

@@ -5,6 +5,11 @@
 // changes anything. The client only ever holds the token: it cannot make a
 // page claim a change that did not happen, and a token it guesses names no
 // record. Records are removed an hour after they were written.
+//
+// With ChangeResultKeyFile no host keeps anything: the redirect carries the
+// result itself (without the new values), signed with HMAC-SHA-256 under a
+// key that every web host shares, so that any of them shows it and none
+// shows a result that no host signed or that is older than an hour.
 #pragma once
 
 #include <optional>
@@ -30,6 +35,9 @@ struct ChangeRecord {
     // value means the attribute was removed
     std::vector<std::pair<std::string, std::string>> fields;
     TriggerRun trigger = TriggerRun::None;
+    // False for a signed result: the fields hold the changed fields' labels
+    // and no values.
+    bool valuesKept = true;
 };
 
 // The folder the records go to: ChangeRecordDirectory, else
@@ -45,5 +53,26 @@ bool isToken(const std::string& text);
 
 // The record of the token, when it is kept; nothing otherwise.
 std::optional<ChangeRecord> loadChangeRecord(const DomainSettings& settings, const std::string& token);
+
+// The key of ChangeResultKeyFile, or the message (for the page and the
+// log) that says why the file cannot serve.
+struct ResultKey {
+    std::string bytes;
+    std::string problem;
+};
+ResultKey readResultKey(const DomainSettings& settings);
+
+// The signed result for the redirect: base64url text, a dot, base64url
+// signature; nothing when the result is too long for a link.
+std::optional<std::string> signChangeResult(const std::string& key, const ChangeRecord& record);
+
+enum class SignedResultCheck { Valid, Malformed, Forged, Expired };
+
+struct OpenedResult {
+    SignedResultCheck check = SignedResultCheck::Malformed;
+    ChangeRecord record;
+};
+// Checks the token's form, signature and age (at most an hour).
+OpenedResult openChangeResult(const std::string& key, const std::string& token);
 
 } // namespace html5

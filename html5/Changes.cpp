@@ -1,8 +1,8 @@
 #include "html5/Changes.h"
 
 #include <cctype>
-#include <iostream>
 
+#include "directory/LdapReport.h"
 #include "render/Page.h"
 #include "config/ServerUrl.h"
 #include "directory/DirectorySession.h"
@@ -85,6 +85,15 @@ bool openSession(const PageContext& context, DirectorySession& session, const ch
                  const Refusal* wrongCredentials = nullptr)
 {
     audit.identity(dn);
+    // A key that cannot sign the result stops the change before it is made.
+    if (!context.settings.getChangeResultKeyFile().empty()) {
+        const ResultKey key = readResultKey(context.settings);
+        if (!key.problem.empty()) {
+            audit.stopped("the change result key cannot be read");
+            configurationErrorPage(context.request, key.problem);
+            return false;
+        }
+    }
     if (const std::optional<SessionFailure> failed = session.connect()) {
         audit.result(failed->result);
         logSessionFailure(*failed);
@@ -104,12 +113,23 @@ bool openSession(const PageContext& context, DirectorySession& session, const ch
     return true;
 }
 
+// The result's token: signed when the domain has a key, else the name of
+// a record kept here.
+std::optional<std::string> resultToken(const PageContext& context, const ChangeRecord& record)
+{
+    if (context.settings.getChangeResultKeyFile().empty()) {
+        return storeChangeRecord(context.settings, record);
+    }
+    const ResultKey key = readResultKey(context.settings);
+    return key.problem.empty() ? signChangeResult(key.bytes, record) : std::nullopt;
+}
+
 // Keeps the record and sends the browser to its result page. When the
-// record cannot be kept (the error log says why), the result page is the
-// answer itself.
+// record cannot be kept (the error log says why) or is too long for a
+// link, the result page is the answer itself.
 void answerWithResult(const PageContext& context, const ChangeRecord& record)
 {
-    if (const std::optional<std::string> token = storeChangeRecord(context.settings, record)) {
+    if (const std::optional<std::string> token = resultToken(context, record)) {
         sendRedirect(context.out, ServerUrl(context.settings).build() + programPath(context.settings) +
                                       "?changeresult=" + *token + "&quorlexdomain=" +
                                       urlEncode(context.domain));
@@ -189,7 +209,7 @@ LoginLookup lookUpLogin(const DomainSettings& s, const std::string& name)
     const SearchResponse response(raw);
     if (result != LDAP_SUCCESS) {
         if (result != LDAP_SIZELIMIT_EXCEEDED) {
-            std::cerr << session.diagnostic("ldap_search_ext_s (LoginFilter " + filter + ")");
+            directory::logLdapFailure(session.handle(), "ldap_search_ext_s (LoginFilter " + filter + ")");
         }
         return {std::nullopt, result != LDAP_SIZELIMIT_EXCEEDED};
     }
@@ -299,7 +319,7 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     });
     audit.result(result);
     if (result != LDAP_SUCCESS) {
-        ldap_perror(session.handle(), "ldap_modify_s");
+        directory::logLdapFailure(session.handle(), "ldap_modify_s");
         refuse(context, title, isConflict(result) ? changedMeanwhile(context) : refusalOf(result, "change this entry"),
                isConflict(result) ? linkTo(context, "createupdateform", record.key, "Open the form again") : again);
         return;
@@ -355,7 +375,7 @@ void additionAnswer(const PageContext& context)
     });
     audit.result(result);
     if (result != LDAP_SUCCESS) {
-        ldap_perror(session.handle(), "ldap_add_s");
+        directory::logLdapFailure(session.handle(), "ldap_add_s");
         Refusal refusal = refusalOf(result, "add entries");
         if (result == LDAP_ALREADY_EXISTS) {
             refusal = {Status::BadRequest, "The entry exists already",
@@ -407,7 +427,7 @@ void deletionAnswer(const PageContext& context, const std::string& dn)
     });
     audit.result(result);
     if (result != LDAP_SUCCESS) {
-        ldap_perror(session.handle(), "ldap_delete_s");
+        directory::logLdapFailure(session.handle(), "ldap_delete_s");
         refuse(context, title, refusalOf(result, "delete this entry"), again);
         return;
     }

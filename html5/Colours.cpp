@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
+#include "text/ErrorLog.h"
 #include "config/DomainSettings.h"
 
 namespace html5 {
@@ -85,16 +85,16 @@ std::string colourRule(const DomainSettings& settings)
     for (const auto& colour : colours) {
         const std::optional<Rgb> rgb = parseHexColour(colour.value);
         if (!rgb) {
-            std::cerr << "quorlex: " << colour.directive << " " << colour.value << " is not a colour of the form #rgb or #rrggbb; the "
-                      << "Html5 pages use their own" << std::endl;
+            errorlog::write("quorlex: " + std::string(colour.directive) + " " + colour.value +
+                            " is not a colour of the form #rgb or #rrggbb; the Html5 pages use their own");
             continue;
         }
         const double ratio = contrastRatio(*rgb, kLightBackground);
         if (ratio < kMinimumContrast) {
             char figure[16];
             std::snprintf(figure, sizeof figure, "%.2f", ratio);
-            std::cerr << "quorlex: " << colour.directive << " " << colour.value << " has a contrast of " << figure
-                      << ":1 on the white page, below 4.5:1; the Html5 pages use their own colour" << std::endl;
+            errorlog::write("quorlex: " + std::string(colour.directive) + " " + colour.value + " has a contrast of " +
+                            figure + ":1 on the white page, below 4.5:1; the Html5 pages use their own colour");
             continue;
         }
         declarations += std::string(colour.property) + ":" + colour.value + ";";

@@ -5,6 +5,7 @@
 #include "render/Page.h"
 #include "text/Markup.h"
 #include "config/DomainSettings.h"
+#include "text/ErrorLog.h"
 #include "html5/ChangeRecords.h"
 #include "html5/Document.h"
 #include "html5/EntryMarkup.h"
@@ -12,7 +13,6 @@
 #include "search/Listing.h"
 #include "render/ResultListing.h"
 
-#include <iostream>
 #include "html5/PageParts.h"
 #include "render/ModifyFormKeys.h"
 #include "directory/LdapEscape.h"
@@ -45,7 +45,7 @@ Listing findEntries(const PageContext& context, const std::string& filter, Rende
                     const std::function<void(const CollectedEntry&)>& each = nullptr)
 {
     Listing listing = collectListing(context.settings, filter, mode, ordering, each);
-    std::cerr << listing.diagnostic;
+    errorlog::write(listing.diagnostic);
     return listing;
 }
 
@@ -394,6 +394,13 @@ const char* kindHeading(ChangeKind kind)
 
 std::string changedFields(const ChangeRecord& record)
 {
+    if (!record.valuesKept) {
+        std::string list = "<p>Changed fields:</p>\n<ul>\n";
+        for (const auto& field : record.fields) {
+            list += "<li>" + field.first + "</li>\n";
+        }
+        return list + "</ul>\n";
+    }
     std::string table = "<table class=\"results\">\n<thead><tr><th scope=\"col\">Field</th>"
                         "<th scope=\"col\">New value</th></tr></thead>\n<tbody>\n";
     for (const auto& [label, value] : record.fields) {
@@ -450,12 +457,59 @@ void deleteConfirmationPage(const PageContext& context, const std::string& dn)
 }
 
 namespace {
+
 void writeChangeResult(const PageContext& context, Document& page, const ChangeRecord& record);
+
+// Why a signed result is not shown.
+const char* refusalOf(SignedResultCheck check)
+{
+    switch (check) {
+    case SignedResultCheck::Forged: return "The link's signature does not match: this server did not write it.";
+    case SignedResultCheck::Expired:
+        return "The result of a change is shown for an hour. The directory itself holds what the change did.";
+    case SignedResultCheck::Malformed:
+    case SignedResultCheck::Valid: break;
+    }
+    return "The link does not name a change. Please use the link the change led to.";
 }
+
+void signedResultPage(const PageContext& context, const std::string& token)
+{
+    const ResultKey key = readResultKey(context.settings);
+    if (!key.problem.empty()) {
+        configurationErrorPage(context.request, key.problem);
+        return;
+    }
+    OpenedResult opened = openChangeResult(key.bytes, token);
+    if (opened.check == SignedResultCheck::Valid && opened.record.domain != context.domain) {
+        opened.check = SignedResultCheck::Malformed;
+    }
+    Document page = newPage(context, "Result of a change");
+    if (opened.check != SignedResultCheck::Valid) {
+        errorlog::write(std::string("quorlex: a change result link refused: ") +
+                        (opened.check == SignedResultCheck::Forged    ? "its signature does not match"
+                         : opened.check == SignedResultCheck::Expired ? "it is older than an hour"
+                                                                      : "it is malformed"));
+        problem(page, Status::BadRequest,
+                opened.check == SignedResultCheck::Expired ? "This result is no longer shown"
+                                                           : "This result link is damaged",
+                refusalOf(opened.check));
+        page << wayBack(context.settings);
+        page.send(context.out);
+        return;
+    }
+    writeChangeResult(context, page, opened.record);
+}
+
+} // namespace
 
 void changeResultPage(const PageContext& context, const std::string& token)
 {
     const DomainSettings& s = context.settings;
+    if (!s.getChangeResultKeyFile().empty()) {
+        signedResultPage(context, token);
+        return;
+    }
     Document page = newPage(context, "Result of a change");
     if (!isToken(token)) {
         problem(page, Status::BadRequest, "This result link is damaged",

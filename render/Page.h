@@ -17,7 +17,8 @@
 
 class Page {
 public:
-    explicit Page(Response& response);
+    // id: names the request in the logs (see id below).
+    Page(Response& response, std::string id);
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
@@ -60,6 +61,9 @@ public:
 
     Response& response;
     std::ostream& out;
+    // Names this request in the error log and the audit log (wherever its
+    // traces must be matched up); different for every request.
+    const std::string id;
     DomainSettings settings;
     std::string domain;
     // Full HTML pages until the settings say otherwise, as PageType's default.

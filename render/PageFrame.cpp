@@ -4,10 +4,10 @@
 #include "render/PageFrame.h"
 #include "config/ProgramVersion.h"
 
-#include <iostream>
 
 #include <cgicc/HTMLClasses.h>
 
+#include "text/ErrorLog.h"
 #include "render/Page.h"
 #include "text/Markup.h"
 
@@ -190,10 +190,12 @@ void writePageFooter(const Page& request)
     }
 }
 
+std::string plainErrorMessage(const std::string& message) { return withoutReferences(withoutTags(message)); }
+
 std::string logErrorMessage(const std::string& message)
 {
-    const std::string plain = withoutReferences(withoutTags(message));
-    std::cerr << "quorlex: " << plain << std::endl;
+    const std::string plain = plainErrorMessage(message);
+    errorlog::write("quorlex: " + plain);
     return plain;
 }
 

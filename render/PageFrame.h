@@ -21,6 +21,9 @@ void resetElementStates();
 
 } // namespace frame
 
+// The message of an error page as plain text (no markup, no references).
+std::string plainErrorMessage(const std::string& message);
+
 // Header and preamble of the page, its title and id (the card of a deck).
 void writePageHeader(const Page& request, const std::string& title, const std::string& pageId);
 void writePageFooter(const Page& request);

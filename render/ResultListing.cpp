@@ -4,11 +4,11 @@
 
 #include "render/ResultListing.h"
 
-#include <iostream>
 #include <string>
 
 #include <cgicc/HTMLClasses.h>
 
+#include "directory/LdapReport.h"
 #include "render/OutputPasses.h"
 #include "render/Page.h"
 #include "render/SessionReport.h"
@@ -62,7 +62,7 @@ bool reportSearchResult(const Page& request, const DirectorySearch& search, int 
     if (request.extraPage()) {
         request.out << "There has been a LDAP search error" << cgicc::p() << endl;
         request.out << ldap_err2string(result) << endl;
-        ldap_perror(search.handle(), "ldap_search");
+        directory::logLdapFailure(search.handle(), "ldap_search");
         request.out << cgicc::p() << endl;
     } else if (request.minimalPage()) {
         request.out << "Search error" << endl;
@@ -75,7 +75,7 @@ void reportSortFailure(const Page& request, const DirectorySearch& search, int r
     if (request.extraPage()) {
         request.out << "There has been a LDAP sort error" << cgicc::p() << endl;
         request.out << ldap_err2string(result) << endl;
-        ldap_perror(search.handle(), "ldap_sort_entries");
+        directory::logLdapFailure(search.handle(), "ldap_sort_entries");
     } else if (request.minimalPage()) {
         request.out << "Sort error" << endl;
     }

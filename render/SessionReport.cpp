@@ -1,10 +1,10 @@
 #include "render/SessionReport.h"
 
-#include <iostream>
 
 #include <cgicc/HTMLClasses.h>
 
 #include "render/Page.h"
+#include "text/ErrorLog.h"
 
 using std::endl;
 
@@ -75,8 +75,7 @@ void writeBindFailure(const Page& request, SessionAction action, const SessionFa
 
 void logSessionFailure(const SessionFailure& failure)
 {
-    std::cerr << failure.diagnostic;
-    std::cerr.flush();
+    errorlog::write(failure.diagnostic);
 }
 
 void writeSessionFailure(const Page& request, SessionAction action, const SessionFailure& failure)

@@ -1,9 +1,9 @@
 #include "search/Collation.h"
+#include "text/ErrorLog.h"
 
 #include <dlfcn.h>
 
 #include <cctype>
-#include <cstdio>
 #include <vector>
 
 #define U_SHOW_CPLUSPLUS_API 0
@@ -43,7 +43,7 @@ IcuCalls loadIcu()
     const std::string name = "libicui18n.so." + std::to_string(U_ICU_VERSION_MAJOR_NUM);
     void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
-        std::fprintf(stderr, "collation: %s; result lists keep the order of their bytes\n", dlerror());
+        errorlog::write(std::string("collation: ") + dlerror() + "; result lists keep the order of their bytes");
         return calls;
     }
     // The i18n library brings the common one, where the locale and string
@@ -54,8 +54,8 @@ IcuCalls loadIcu()
     lookUp(library, QUORLEX_ICU_NAME(uloc_forLanguageTag), calls.forLanguageTag);
     lookUp(library, QUORLEX_ICU_NAME(u_strFromUTF8WithSub), calls.fromUtf8);
     if (!calls.complete()) {
-        std::fprintf(stderr, "collation: %s lacks a call of ICU %d; result lists keep the order of their bytes\n",
-                     name.c_str(), U_ICU_VERSION_MAJOR_NUM);
+        errorlog::write("collation: " + name + " lacks a call of ICU " + std::to_string(U_ICU_VERSION_MAJOR_NUM) +
+                        "; result lists keep the order of their bytes");
         calls = IcuCalls();
     }
     return calls;

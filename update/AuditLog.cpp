@@ -5,14 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iostream>
 
 #include "directory/Ldap.h"
 #include "render/Page.h"
+#include "text/ErrorLog.h"
 #include "text/Json.h"
 
 namespace {
@@ -34,12 +31,12 @@ void appendLine(const std::string& path, const std::string& line)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
     if (fd < 0) {
-        std::cerr << "quorlex: the audit log " << path << " cannot be opened: " << std::strerror(errno) << "\n";
+        errorlog::writeSystemFailure("quorlex: the audit log " + path + " cannot be opened", errno);
         return;
     }
     const ssize_t written = ::write(fd, line.data(), line.size());
     if (written != static_cast<ssize_t>(line.size())) {
-        std::cerr << "quorlex: the audit log " << path << " could not take a whole line\n";
+        errorlog::write("quorlex: the audit log " + path + " could not take a whole line\n");
     }
     ::close(fd);
 }
@@ -53,22 +50,8 @@ void logToSyslog(const std::string& line)
 
 } // namespace
 
-std::string auditRequestId()
-{
-    unsigned char bytes[8] = {};
-    std::ifstream random("/dev/urandom", std::ios::binary);
-    random.read(reinterpret_cast<char*>(bytes), sizeof bytes);
-    std::string id;
-    for (unsigned char byte : bytes) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02x", byte);
-        id += hex;
-    }
-    return id;
-}
-
 ChangeAudit::ChangeAudit(const Page& request, const char* action, std::string entryDn)
-    : request_(request), action_(action), entryDn_(std::move(entryDn)), requestId_(auditRequestId())
+    : request_(request), action_(action), entryDn_(std::move(entryDn))
 {
 }
 
@@ -94,7 +77,7 @@ std::string ChangeAudit::line() const
            ",\"action\":\"" + action_ + "\",\"identity\":" + json::string(identity_) +
            ",\"entry\":" + json::string(entryDn_) + ",\"attributes\":[" + names + "],\"result\":{\"code\":" +
            (code_ ? std::to_string(*code_) : std::string("null")) + ",\"text\":" + json::string(text_) +
-           "},\"client\":" + json::string(request_.remoteAddress()) + ",\"request\":\"" + requestId_ + "\"}\n";
+           "},\"client\":" + json::string(request_.remoteAddress()) + ",\"request\":" + json::string(request_.id) + "}\n";
 }
 
 ChangeAudit::~ChangeAudit()

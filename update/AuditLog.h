@@ -46,8 +46,4 @@ private:
     std::vector<std::string> attributes_;
     std::optional<int> code_;
     std::string text_ = "stopped before the directory was asked";
-    std::string requestId_;
 };
-
-// The id of the request, for the lines of the logs that belong to it.
-std::string auditRequestId();

@@ -8,6 +8,7 @@
 #include <cgicc/HTMLClasses.h>
 
 #include "render/Page.h"
+#include "directory/LdapReport.h"
 #include "render/PageFrame.h"
 #include "update/Actions.h"
 #include "text/Markup.h"
@@ -169,7 +170,7 @@ void reportAddition(const Page& request, LDAP* session, int result, const std::s
         request.out << ldap_err2string(result) << endl;
         request.out << "<p>" << "Adding: " << markup::text(dn, request.dialect()) << endl;
     }
-    ldap_perror(session, "ldap_add_s");
+    directory::logLdapFailure(session, "ldap_add_s");
 }
 
 // Everything between the heading and the footer; returns when the action

@@ -6,6 +6,7 @@
 #include <cgicc/HTMLClasses.h>
 
 #include "render/Page.h"
+#include "directory/LdapReport.h"
 #include "render/PageFrame.h"
 #include "update/Actions.h"
 #include "update/AuditLog.h"
@@ -62,7 +63,7 @@ void reportDeletion(const Page& request, LDAP* session, int result, const std::s
         request.out << "Delete failed" << endl;
     }
     request.out << ldap_err2string(result) << endl;
-    ldap_perror(session, "ldap_delete_s");
+    directory::logLdapFailure(session, "ldap_delete_s");
 }
 
 // Everything between the heading and the footer; returns when the action

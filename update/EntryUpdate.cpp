@@ -11,6 +11,8 @@
 #include <cgicc/HTMLClasses.h>
 
 #include "render/Page.h"
+#include "directory/LdapReport.h"
+#include "text/ErrorLog.h"
 #include "render/PageFrame.h"
 #include "update/Actions.h"
 #include "text/Markup.h"
@@ -125,8 +127,8 @@ bool openTriggerData(const Page& request, TriggerDataFile& file)
         if (request.htmlPage()) {
             request.out << "Trigger data file stayed locked by another update: " << path;
         }
-        std::cerr << "quorlex: the trigger data file stayed locked by another update for "
-                  << kTriggerLockWait.count() << " s: " << path << std::endl;
+        errorlog::write("quorlex: the trigger data file stayed locked by another update for " +
+                        std::to_string(kTriggerLockWait.count()) + " s: " + path);
         return false;
     }
     for (int j = 0; j < request.settings.getFieldCount(); ++j) {
@@ -224,7 +226,7 @@ void reportModification(const Page& request, LDAP* session, int result)
     } else if (request.minimalPage()) {
         request.out << "Update Failed" << endl;
     }
-    ldap_perror(session, "ldap_modify_s");
+    directory::logLdapFailure(session, "ldap_modify_s");
 }
 
 void writeDataLine(const Page& request, const CollectedEntry& entry, TriggerDataFile& file)
@@ -258,7 +260,7 @@ bool writeDataLines(const Page& request, LDAP* session, const std::string& entry
         if (request.htmlPage()) {
             request.out << "There has been a LDAP search error" << cgicc::p() << endl;
             request.out << ldap_err2string(result) << endl;
-            ldap_perror(session, "ldap_search");
+            directory::logLdapFailure(session, "ldap_search");
         }
         return false;
     }

@@ -142,6 +142,8 @@ TEST(ConfigurationErrors, AFileThatCannotBeReadIsNamedInTheMessage)
     r.configPath = "/nonexistent/quorlex.conf";
     const CgiResult result = runCgi(r);
     EXPECT_EQ(result.out, errorPage("File SYS_CONFIG_FILE could not be opened"));
+    EXPECT_EQ(result.err, "quorlex: cannot read the configuration file /nonexistent/quorlex.conf: No such file or "
+                          "directory\nquorlex: File SYS_CONFIG_FILE could not be opened\n");
 }
 
 TEST(ConfigurationErrors, APathThatNamesADirectoryIsAFileThatCannotBeRead)
@@ -155,7 +157,8 @@ TEST(ConfigurationErrors, APathThatNamesADirectoryIsAFileThatCannotBeRead)
     rmdir(pattern);
     EXPECT_TRUE(result.exitedWith(0)) << result;
     EXPECT_EQ(result.out, errorPage("File SYS_CONFIG_FILE could not be opened"));
-    EXPECT_EQ(result.err, "quorlex: File SYS_CONFIG_FILE could not be opened\n");
+    EXPECT_EQ(result.err, "quorlex: cannot read the configuration file " + std::string(pattern) +
+                              ": Is a directory\nquorlex: File SYS_CONFIG_FILE could not be opened\n");
 }
 
 TEST(ConfigurationErrors, NonHtmlPageTypesStillShowTheMessage)

@@ -217,29 +217,35 @@ TEST(FastCgi, AClientThatGoesAwayLeavesTheWorkerServingTheNext)
     EXPECT_EQ(worker.stop(), 0);
 }
 
-TEST(FastCgi, SigtermEndsTheWorkerAfterTheRequestInProgress)
+// SIGHUP too: spawn-fcgi does not start a worker again that a hang-up
+// killed.
+TEST(FastCgi, SigtermAndSighupEndTheWorkerAfterTheRequestInProgress)
 {
-    const Peer stalling(Peer::Behaviour::BindThenStall);
-    FastCgiWorker worker;
-    const OnDisk slow(stalledSearch(stalling));
-    std::future<CgiResult> inProgress = std::async(std::launch::async, [&] { return worker.run(slow.request()); });
-    // The worker reaches the directory only inside the request: once the
-    // peer has the connection, the request is in progress, however slowly
-    // a loaded machine got there.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (stalling.connections() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(stalling.connections(), 1) << "the request never reached the directory";
-    kill(worker.pid(), SIGTERM);
-    const CgiResult result = inProgress.get();
-    EXPECT_TRUE(result.exitedWith(0)) << result;
-    EXPECT_IN_ORDER(result.out, {"There has been a LDAP search error", "</body></html>"});
-    EXPECT_EQ(result.out, runCgi(slow.request()).out);
-    EXPECT_EQ(worker.stop(), 0);
+    for (const int stop : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(stop == SIGTERM ? "SIGTERM" : "SIGHUP");
+        const Peer stalling(Peer::Behaviour::BindThenStall);
+        FastCgiWorker worker;
+        const OnDisk slow(stalledSearch(stalling));
+        std::future<CgiResult> inProgress = std::async(std::launch::async, [&] { return worker.run(slow.request()); });
+        // The worker reaches the directory only inside the request: once the
+        // peer has the connection, the request is in progress, however slowly
+        // a loaded machine got there.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (stalling.connections() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(stalling.connections(), 1) << "the request never reached the directory";
+        kill(worker.pid(), stop);
+        const CgiResult result = inProgress.get();
+        EXPECT_TRUE(result.exitedWith(0)) << result;
+        EXPECT_IN_ORDER(result.out, {"There has been a LDAP search error", "</body></html>"});
+        EXPECT_EQ(result.out, runCgi(slow.request()).out);
+        EXPECT_EQ(worker.stop(), 0);
 
-    FastCgiWorker idle;
-    ASSERT_TRUE(idle.run(searchRequest("test", "Smith", Config().text())).exitedWith(0));
-    EXPECT_EQ(idle.stop(std::chrono::milliseconds(5000)), 0) << "an idle worker ends at once";
+        FastCgiWorker idle;
+        ASSERT_TRUE(idle.run(searchRequest("test", "Smith", Config().text())).exitedWith(0));
+        kill(idle.pid(), stop);
+        EXPECT_EQ(idle.stop(std::chrono::milliseconds(5000)), 0) << "an idle worker ends at once";
+    }
 }
 
 // The worker's address space is capped a little above what it holds, and a

@@ -101,11 +101,61 @@ pid_t WebServer::launch(const std::vector<std::string>& argv, const std::string&
 
 // nginx has no CGI: spawn-fcgi starts the worker on a socket of the state
 // directory, and nginx passes each request to it.
+// The two hosts' workers; returns the upstream block that balances them.
+std::string WebServer::startHosts()
+{
+    std::string upstream = "  upstream quorlex {\n";
+    std::vector<int> ports;
+    for (int host = 0; host < 2; ++host) {
+        const std::string dir = state_ + "/host" + std::to_string(host);
+        mkdir(dir.c_str(), 0700);
+        std::string text = configText_;
+        for (std::size_t at = text.find("@HOST@"); at != std::string::npos; at = text.find("@HOST@", at)) {
+            text.replace(at, 6, dir);
+        }
+        std::ofstream(dir + "/quorlex.conf") << text;
+        const int port = freePort();
+        ports.push_back(port);
+        hosts_.push_back(launch({"/usr/bin/env", "QUORLEX_CONF=" + dir + "/quorlex.conf", "/usr/bin/spawn-fcgi", "-n",
+                                 "-a", "127.0.0.1", "-p", std::to_string(port), "--", program_},
+                                dir + "/spawn.out"));
+        upstream += "    server 127.0.0.1:" + std::to_string(port) + ";\n";
+    }
+    // Both listen before nginx sends the first request, so that it takes
+    // turns from the start.
+    for (int port : ports) {
+        for (int tenth = 0; tenth < 100; ++tenth) {
+            const int fd = connectTo(port);
+            if (fd >= 0) {
+                close(fd);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    return upstream + "  }\n";
+}
+
+void WebServer::killHost(int host)
+{
+    if (host < static_cast<int>(hosts_.size()) && hosts_[host] > 0) {
+        kill(hosts_[host], SIGKILL);
+        int status = 0;
+        waitpid(hosts_[host], &status, 0);
+        hosts_[host] = -1;
+    }
+}
+
 bool WebServer::startNginx()
 {
     const std::string socket = state_ + "/quorlex.sock";
+    const bool twoHosts = gateway_ == Gateway::NginxTwoHosts;
     unlink(socket.c_str());
-    spawner_ = launch({"/usr/bin/spawn-fcgi", "-n", "-s", socket, "-M", "0600", "--", program_}, state_ + "/spawn.out");
+    const std::string upstream = twoHosts ? startHosts() : std::string();
+    if (!twoHosts) {
+        spawner_ = launch({"/usr/bin/spawn-fcgi", "-n", "-s", socket, "-M", "0600", "--", program_},
+                          state_ + "/spawn.out");
+    }
     for (const char* dir : {"/body", "/fastcgi", "/proxy", "/uwsgi", "/scgi"}) {
         mkdir((state_ + dir).c_str(), 0700);
     }
@@ -115,15 +165,15 @@ bool WebServer::startNginx()
         << "  access_log off;\n"
         << "  client_body_temp_path " << state_ << "/body;\n  fastcgi_temp_path " << state_ << "/fastcgi;\n"
         << "  proxy_temp_path " << state_ << "/proxy;\n  uwsgi_temp_path " << state_ << "/uwsgi;\n"
-        << "  scgi_temp_path " << state_ << "/scgi;\n  client_max_body_size 8m;\n"
+        << "  scgi_temp_path " << state_ << "/scgi;\n  client_max_body_size 8m;\n" << upstream
         << "  server {\n    listen 127.0.0.1:" << port_ << ";\n"
         << "    location = /cgi-bin/quorlex.cgi {\n      include /etc/nginx/fastcgi_params;\n"
-        << "      fastcgi_param QUORLEX_CONF " << state_ << "/quorlex.conf;\n"
-        << "      fastcgi_pass unix:" << socket << ";\n    }\n  }\n}\n";
+        << (twoHosts ? std::string() : "      fastcgi_param QUORLEX_CONF " + state_ + "/quorlex.conf;\n")
+        << "      fastcgi_pass " << (twoHosts ? std::string("quorlex") : "unix:" + socket) << ";\n    }\n  }\n}\n";
     const char* configured = std::getenv("NGINX");
     const std::string nginx = configured != nullptr && *configured != '\0' ? configured : "/usr/sbin/nginx";
     pid_ = launch({nginx, "-p", state_, "-c", state_ + "/nginx.conf"}, state_ + "/lighttpd.out");
-    return pid_ > 0 && spawner_ > 0;
+    return pid_ > 0 && (twoHosts || spawner_ > 0);
 }
 
 bool WebServer::start()
@@ -156,7 +206,7 @@ bool WebServer::start()
     const std::string lighttpd = configured != nullptr && *configured != '\0' ? configured : "/usr/sbin/lighttpd";
     const std::string conf = state_ + "/lighttpd.conf";
     const std::string out = state_ + "/lighttpd.out";
-    if (gateway_ == Gateway::NginxFastCgi) {
+    if (gateway_ == Gateway::NginxFastCgi || gateway_ == Gateway::NginxTwoHosts) {
         if (!startNginx()) {
             return false;
         }
@@ -185,6 +235,14 @@ bool WebServer::start()
 
 void WebServer::stop()
 {
+    for (int host = 0; host < static_cast<int>(hosts_.size()); ++host) {
+        if (hosts_[host] > 0) {
+            kill(hosts_[host], SIGTERM);
+            int status = 0;
+            waitpid(hosts_[host], &status, 0);
+        }
+    }
+    hosts_.clear();
     if (spawner_ > 0) {
         kill(spawner_, SIGTERM);
         int status = 0;
@@ -213,7 +271,8 @@ std::string WebServer::programErrors() const
     switch (gateway_) {
     case Gateway::Cgi: break;
     case Gateway::LighttpdFastCgi: return readFile(state_ + "/lighttpd-error.log");
-    case Gateway::NginxFastCgi: return readFile(state_ + "/nginx-error.log");
+    case Gateway::NginxFastCgi:
+    case Gateway::NginxTwoHosts: return readFile(state_ + "/nginx-error.log");
     }
     return readFile(state_ + "/quorlex-errors.log");
 }

@@ -23,6 +23,11 @@ enum class Gateway {
     Cgi,             // lighttpd, mod_cgi: one process per request
     LighttpdFastCgi, // lighttpd, mod_fastcgi with bin-path: workers it starts
     NginxFastCgi,    // nginx, fastcgi_pass to a socket of spawn-fcgi's worker
+    // nginx balancing two spawn-fcgi workers on TCP ports of 127.0.0.1,
+    // standing in for two hosts: each has a state directory of its own and
+    // its own configuration, the text with every "@HOST@" replaced by that
+    // directory, which its worker's environment names.
+    NginxTwoHosts,
 };
 
 class WebServer {
@@ -37,6 +42,8 @@ public:
     WebServer& operator=(const WebServer&) = delete;
 
     int port() const { return port_; }
+    // NginxTwoHosts: ends the worker of host 0 or 1 at once (SIGKILL).
+    void killHost(int host);
     // The program's standard error, as the server kept it (with FastCGI:
     // the server's error log, which holds it).
     std::string programErrors() const;
@@ -51,10 +58,12 @@ private:
     void stop();
 
     bool startNginx();
+    std::string startHosts();
     pid_t launch(const std::vector<std::string>& argv, const std::string& out);
 
     Gateway gateway_;
     pid_t spawner_ = -1;
+    std::vector<pid_t> hosts_;
     std::string state_;
     std::string program_;
     std::string configText_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +124,39 @@ TEST(AuditLog, OneLinePerAttemptOnEveryPageType)
     const CgiResult quiet = postFrom("127.0.0.7", update, Config().setting("UpdatePassword:T").text());
     EXPECT_EQ(parsedLines(contents(log)).size(), expected.size());
     EXPECT_EQ(quiet.exitStatus, 0);
+}
+
+// A refused change leaves a line in both logs; the request id matches
+// them up, and differs from one request to the next.
+TEST(AuditLog, CarriesTheRequestIdOfTheErrorLog)
+{
+    const WorkDir work;
+    const std::string log = work.file("audit.log");
+    const std::string cn = uniqueName("Audited Id");
+    const ScratchEntry entry = ScratchEntry::person(cn);
+    Config config;
+    config.setting("PageType:Html5").setting("UpdatePassword:T").setting("LogRequestContext:T");
+    config.setting("AuditLog:" + log).setting("ChangeRecordDirectory:" + work.file("records"));
+    const Fields update = {{"quorlexdomain", "test"}, {"entrydn", entry.dn()}, {"ldapcn", cn},
+                           {"description", "New"}, {"updatepassword", "wrong"}};
+    const std::regex errorId(R"(^quorlex\[[0-9]+\] req=([0-9a-f]{16}) domain=test action=update: )");
+    const std::regex auditId(R"re("request":"([0-9a-f]{16})")re");
+    std::vector<std::string> ids;
+    for (int run = 0; run < 2; ++run) {
+        const CgiResult result = postFrom("127.0.0.7", update, config.text());
+        std::smatch error;
+        ASSERT_TRUE(std::regex_search(result.err, error, errorId)) << result.err;
+        const std::string audit = contents(log);
+        std::smatch lastAudit;
+        for (auto it = std::sregex_iterator(audit.begin(), audit.end(), auditId); it != std::sregex_iterator();
+             ++it) {
+            lastAudit = *it;
+        }
+        ASSERT_FALSE(lastAudit.empty()) << audit;
+        EXPECT_EQ(lastAudit[1].str(), error[1].str());
+        ids.push_back(error[1].str());
+    }
+    EXPECT_NE(ids[0], ids[1]);
 }
 
 TEST(AuditLog, ConcurrentUpdatesWriteWholeLinesOfTheirOwn)
