@@ -1,7 +1,11 @@
 #include "html5/Changes.h"
 
-#include <cctype>
+#include <strings.h>
 
+#include <cctype>
+#include <functional>
+
+#include "directory/AttributeSyntax.h"
 #include "directory/LdapReport.h"
 #include "render/Page.h"
 #include "config/ServerUrl.h"
@@ -55,6 +59,10 @@ Refusal refusalOf(int result, const std::string& what)
     }
 }
 
+// The form of the change again, with what was typed and the note beside
+// the field concerned (none: a note without key).
+using FormAgain = std::function<std::string(const FieldNote&)>;
+
 // Answers the request with the page of a refusal, a way to try again and
 // the way back.
 void refuse(const PageContext& context, const char* title, const Refusal& refusal, const std::string& again)
@@ -81,7 +89,7 @@ std::string linkTo(const PageContext& context, const char* key, const std::strin
 // Connects and binds; false after answering the request with the page that
 // says why.
 bool openSession(const PageContext& context, DirectorySession& session, const char* title, const char* dn,
-                 const std::string& password, const std::string& again, const std::string& what, ChangeAudit& audit,
+                 const std::string& password, const FormAgain& again, const std::string& what, ChangeAudit& audit,
                  const Refusal* wrongCredentials = nullptr)
 {
     audit.identity(dn);
@@ -107,7 +115,7 @@ bool openSession(const PageContext& context, DirectorySession& session, const ch
         logSessionFailure(*failed);
         const bool wrong = failed->result == LDAP_INVALID_CREDENTIALS || failed->result == LDAP_INAPPROPRIATE_AUTH;
         refuse(context, title, wrong && wrongCredentials ? *wrongCredentials : refusalOf(failed->result, what),
-               again);
+               again(wrong ? FieldNote{kPasswordNote, "Not accepted: please check what you typed."} : FieldNote{}));
         return false;
     }
     return true;
@@ -223,6 +231,79 @@ LoginLookup lookUpLogin(const DomainSettings& s, const std::string& name)
     return found;
 }
 
+// What the common syntaxes of a directory's schema take, as the user is
+// told when a value is refused.
+struct Expectation {
+    const char* syntax;
+    const char* expects;
+};
+
+const Expectation kExpectations[] = {
+    {"1.3.6.1.4.1.1466.115.121.1.11", "a two-letter country code such as SE"},
+    {"1.3.6.1.4.1.1466.115.121.1.26", "plain ASCII text: letters without accents, digits and punctuation"},
+    {"1.3.6.1.4.1.1466.115.121.1.50",
+     "a telephone number of digits, spaces and the signs + - ( ), such as +46 31 123 45 67"},
+    {"1.3.6.1.4.1.1466.115.121.1.41", "one or more lines of text, none of them empty"},
+    {"1.3.6.1.4.1.1466.115.121.1.27", "a whole number such as 42"},
+    {"1.3.6.1.4.1.1466.115.121.1.44",
+     "letters A to Z without accents, digits, spaces and the signs ' ( ) + , - . / : ? only"},
+    {"1.3.6.1.4.1.1466.115.121.1.15", "text that is not empty"},
+};
+
+// A value the directory refused by its syntax: the attribute, and what the
+// user is told of it (markup).
+struct RefusedValue {
+    std::string attribute;
+    std::string message;
+};
+
+// The server's message names the attribute; without it, the one attribute
+// the change touched.
+RefusedValue refusedValue(const DomainSettings& s, LDAP* handle, const std::vector<std::string>& touched)
+{
+    RefusedValue refused{directory::attributeOfInvalidValue(handle), std::string()};
+    if (refused.attribute.empty() && touched.size() == 1) {
+        refused.attribute = touched.front();
+    }
+    if (refused.attribute.empty()) {
+        return refused;
+    }
+    const std::string syntax = directory::attributeSyntax(handle, refused.attribute);
+    refused.message = fieldLabel(s, refused.attribute) + ": the directory does not take this value";
+    for (const Expectation& expectation : kExpectations) {
+        if (syntax == expectation.syntax) {
+            refused.message = fieldLabel(s, refused.attribute) + ": the directory expects " + expectation.expects;
+        }
+    }
+    refused.message += ".";
+    return refused;
+}
+
+// The page of a value refused by its syntax, with the form again and the
+// message beside the field; the general refusal when no field is known.
+void refuseValue(const PageContext& context, const char* title, const RefusedValue& refused,
+                 const std::string& noteKey, const FormAgain& again, const char* what)
+{
+    if (refused.message.empty()) {
+        refuse(context, title, refusalOf(LDAP_INVALID_SYNTAX, what), again({}));
+        return;
+    }
+    refuse(context, title,
+           {Status::BadRequest, "A value was not accepted", refused.message + " Nothing was changed."},
+           again({noteKey, refused.message}));
+}
+
+// The form key of the add form's input of the attribute (empty: none).
+std::string formKeyOf(const DomainSettings& s, const std::string& attribute)
+{
+    for (int i = 0; i < s.getAddAttributeCount(); ++i) {
+        if (strcasecmp(s.getAddAttributeName(i).c_str(), attribute.c_str()) == 0) {
+            return s.addAttribute(i).formKey;
+        }
+    }
+    return std::string();
+}
+
 bool signsInByName(const DomainSettings& s) { return !s.getLoginFilter().empty() && s.getUpdateDnInput(); }
 
 } // namespace
@@ -232,9 +313,12 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     const Page& request = context.request;
     const DomainSettings& s = context.settings;
     const char* const title = "Update";
-    const std::optional<std::string> key = context.value("ldapcn");
-    const std::string again = key && !key->empty() ? linkTo(context, "createupdateform", *key, "Back to the form")
-                                                  : std::string();
+    const std::string key = context.value("ldapcn").value_or(std::string());
+    const FormAgain again = [&](const FieldNote& note) {
+        return key.empty() ? std::string()
+                           : typedModifyForm(context, entryDn, key, note) +
+                                 linkTo(context, "info", key, "Back to the entry");
+    };
     ChangeAudit audit(request, "update", entryDn);
     if (!s.getUpdateModify()) {
         audit.stopped("changes are switched off");
@@ -247,19 +331,22 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     const std::optional<std::string> typedName = context.value("updatebinddn");
     if (byName && (!typedName || typedName->empty())) {
         audit.stopped("no user name given");
-        refuseRequest(context, title, "User name required", "A user name is required to change an entry.", again);
+        refuseRequest(context, title, "User name required", "A user name is required to change an entry.",
+                      again({"updatebinddn", "Please type your user name."}));
         return;
     }
     const std::optional<std::string> password = entry_update::bindPassword(request);
     std::optional<std::string> dn = byName ? std::nullopt : entry_update::bindDn(request);
     if (!byName && !dn) {
         audit.stopped("no user name given");
-        refuseRequest(context, title, "Admin Id required", "An Admin Id is required to change an entry.", again);
+        refuseRequest(context, title, "Admin Id required", "An Admin Id is required to change an entry.",
+                      again({"updatebinddn", "Please type the Admin Id."}));
         return;
     }
     if (!password) {
         audit.stopped("no password given");
-        refuseRequest(context, title, "Password required", "A password is required to change an entry.", again);
+        refuseRequest(context, title, "Password required", "A password is required to change an entry.",
+                      again({kPasswordNote, "Please type the password."}));
         return;
     }
     if (byName) {
@@ -273,7 +360,7 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
         }
         if (!login.dn) {
             audit.stopped("the user name finds no single entry");
-            refuse(context, title, kWrongLogin, again);
+            refuse(context, title, kWrongLogin, again({kPasswordNote, "Not accepted: please check what you typed."}));
             return;
         }
         dn = login.dn;
@@ -293,14 +380,14 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
                {Status::InternalError, "The update cannot be recorded",
                 "The update script's data file cannot be written, so nothing was changed. The error log of the "
                 "web server says why."},
-               again);
+               again({}));
         return;
     }
     ChangeRecord record;
     record.domain = context.domain;
     record.kind = ChangeKind::Updated;
     record.dn = entryDn;
-    record.key = key.value_or(std::string());
+    record.key = key;
     if (changes.empty()) {
         audit.stopped("nothing to change");
         // Nothing to send, and nothing for the update script to hear of.
@@ -320,8 +407,15 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     audit.result(result);
     if (result != LDAP_SUCCESS) {
         directory::logLdapFailure(session.handle(), "ldap_modify_s");
-        refuse(context, title, isConflict(result) ? changedMeanwhile(context) : refusalOf(result, "change this entry"),
-               isConflict(result) ? linkTo(context, "createupdateform", record.key, "Open the form again") : again);
+        if (isConflict(result)) {
+            refuse(context, title, changedMeanwhile(context),
+                   linkTo(context, "createupdateform", record.key, "Open the form again"));
+        } else if (result == LDAP_INVALID_SYNTAX) {
+            const RefusedValue refused = refusedValue(s, session.handle(), names);
+            refuseValue(context, title, refused, refused.attribute, again, "change this entry");
+        } else {
+            refuse(context, title, refusalOf(result, "change this entry"), again({}));
+        }
         return;
     }
     for (const entry_update::ValueChange& change : changes) {
@@ -341,27 +435,28 @@ void additionAnswer(const PageContext& context)
 {
     Page& request = context.request;
     const char* const title = "Addition";
+    const DomainSettings& s = request.settings;
     ChangeAudit audit(request, "addition", std::string());
-    audit.identity(request.settings.getBindDn());
+    audit.identity(s.getBindDn());
+    const FormAgain again = [&](const FieldNote& note) { return typedAddForm(context, note); };
     const std::optional<std::string> password = context.value("addpassword");
     if (!password || password->empty()) {
         audit.stopped("no password given");
-        refuseRequest(context, title, "Password required", "A password is required to add an entry.", std::string());
+        refuseRequest(context, title, "Password required", "A password is required to add an entry.",
+                      again({kPasswordNote, "Please type the administrator's password."}));
         return;
     }
-    DirectorySession session(request.settings, SessionAction::Addition, request.settings.getLdapServer());
-    if (!openSession(context, session, title, request.settings.getBindDnC(), *password, std::string(),
-                     "add entries", audit)) {
+    DirectorySession session(s, SessionAction::Addition, s.getLdapServer());
+    if (!openSession(context, session, title, s.getBindDnC(), *password, again, "add entries", audit)) {
         return;
     }
     entry_addition::fillAddValues(request);
-    const int missing = request.settings.firstMissingMandatory();
+    const int missing = s.firstMissingMandatory();
     if (missing >= 0) {
         audit.stopped("a mandatory value is missing");
-        refuseRequest(context, title, "Missing data",
-                      "A value for " + markup::text(request.settings.getAddAttributeName(missing)) +
-                          " is required; nothing was added.",
-                      std::string());
+        const std::string label = fieldLabel(s, s.getAddAttributeName(missing));
+        refuseRequest(context, title, "Missing data", "A value for " + label + " is required; nothing was added.",
+                      again({s.addAttribute(missing).formKey, "A value for " + label + " is required."}));
         return;
     }
     const std::string cn = entry_addition::composeCn(request);
@@ -376,12 +471,18 @@ void additionAnswer(const PageContext& context)
     audit.result(result);
     if (result != LDAP_SUCCESS) {
         directory::logLdapFailure(session.handle(), "ldap_add_s");
+        if (result == LDAP_INVALID_SYNTAX) {
+            const RefusedValue refused = refusedValue(s, session.handle(), {});
+            refuseValue(context, title, refused, formKeyOf(s, refused.attribute), again, "add entries");
+            return;
+        }
         Refusal refusal = refusalOf(result, "add entries");
         if (result == LDAP_ALREADY_EXISTS) {
             refusal = {Status::BadRequest, "The entry exists already",
-                       "The directory holds an entry " + markup::text(dn) + " already; nothing was added."};
+                       "The directory holds an entry named " + quoted(nameOfDn(dn)) + " (" + markup::text(dn) +
+                           ") already; nothing was added."};
         }
-        refuse(context, title, refusal, std::string());
+        refuse(context, title, refusal, again({}));
         return;
     }
     ChangeRecord record;
@@ -419,7 +520,8 @@ void deletionAnswer(const PageContext& context, const std::string& dn)
         return;
     }
     DirectorySession session(request.settings, SessionAction::Deletion, request.settings.getLdapServer());
-    if (!openSession(context, session, title, request.settings.getBindDnC(), *password, again, "delete entries", audit)) {
+    if (!openSession(context, session, title, request.settings.getBindDnC(), *password,
+                     [&](const FieldNote&) { return again; }, "delete entries", audit)) {
         return;
     }
     const int result = session.change([&](LDAP* handle, int* messageId) {

@@ -95,42 +95,97 @@ InputKind inputKind(const DomainSettings& settings, const std::string& attribute
     return kind;
 }
 
-std::string fieldInputs(const DomainSettings& settings, int position, const FieldValue& value)
+namespace {
+
+// One input of a field: the text it holds, the shown value it carries
+// back (encoded; empty for the input that adds a value), and whether it
+// takes several lines.
+struct ValueInput {
+    std::string text;
+    std::string shown;
+    bool lines = false;
+};
+
+std::string describedBy(const std::string& noteId)
+{
+    return noteId.empty() ? std::string() : " aria-describedby=\"" + noteId + "\" aria-invalid=\"true\"";
+}
+
+// The inputs in order, the first one named by the field's label element,
+// the others by their own accessible names.
+std::string valueInputs(const DomainSettings& settings, int position, const std::vector<ValueInput>& values,
+                        const std::string& noteId)
 {
     const FieldDefinition& field = settings.field(position);
     const InputKind kind = inputKind(settings, field.attribute);
-    const bool postal = form_values::isPostalAttribute(field.attribute);
     const std::string shownKey = shownValueKey(field.attribute);
     std::string inputs;
-    std::string notEditable;
-    int count = 0;
-    auto place = [&](const std::string& accessibleName) {
-        InputPlace at{"field-" + std::to_string(position) + (count == 0 ? "" : "-" + std::to_string(count)),
-                      field.attribute, count == 0 ? std::string() : accessibleName};
-        ++count;
-        return at;
-    };
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const ValueInput& value = values[i];
+        const std::string name = value.shown.empty() ? field.label + ", another value"
+                                                     : field.label + " " + std::to_string(i + 1);
+        const InputPlace at{"field-" + std::to_string(position) + (i == 0 ? "" : "-" + std::to_string(i)),
+                            field.attribute, i == 0 ? std::string() : name};
+        std::string input = value.lines ? textArea(kind, at, value.text) : singleLine(kind, at, value.text);
+        input.insert(input.find(value.lines ? ">" : " value=\""), describedBy(noteId));
+        inputs += input + hidden(shownKey, value.shown);
+    }
+    return inputs;
+}
+
+} // namespace
+
+std::string fieldInputs(const DomainSettings& settings, int position, const FieldValue& value)
+{
+    const FieldDefinition& field = settings.field(position);
+    const bool postal = form_values::isPostalAttribute(field.attribute);
+    std::vector<ValueInput> values;
+    bool notEditable = false;
     for (const StoredValue& stored : value.values) {
         const bool multiLine = form_values::isMultiLine(stored.bytes);
-        const bool lines = postal || multiLine;
         if (!stored.plain && !multiLine) {
-            notEditable = "<span class=\"muted\">(not editable here)</span>";
+            notEditable = true;
             continue;
         }
-        const std::string text = form_values::editableText(field.attribute, stored.bytes);
-        const InputPlace at = place(field.label + " " + std::to_string(count + 1));
-        inputs += (lines ? textArea(kind, at, text) : singleLine(kind, at, text)) +
-                  hidden(shownKey, form_values::encodeShown(stored.bytes));
+        values.push_back({form_values::editableText(field.attribute, stored.bytes),
+                          form_values::encodeShown(stored.bytes), postal || multiLine});
     }
-    if (count == 0 && !notEditable.empty()) {
+    if (values.empty() && notEditable) {
         return "<span>(not editable here)</span>\n"; // a photo, say: nothing typed can stand for it
     }
     // One more input adds a value; its empty shown value marks a form that
     // carries what it showed, also for a field that showed nothing.
-    const InputPlace at = place(field.label + ", another value");
-    inputs += (postal ? textArea(kind, at, std::string()) : singleLine(kind, at, std::string())) +
-              hidden(shownKey, std::string());
-    return "<div class=\"values\">" + inputs + notEditable + "</div>\n";
+    values.push_back({std::string(), std::string(), postal});
+    return "<div class=\"values\">" + valueInputs(settings, position, values, std::string()) +
+           (notEditable ? "<span class=\"muted\">(not editable here)</span>" : "") + "</div>\n";
+}
+
+std::string typedFieldInputs(const DomainSettings& settings, int position, const std::vector<std::string>& typed,
+                             const std::vector<std::string>& shown, const std::string& note)
+{
+    const FieldDefinition& field = settings.field(position);
+    if (shown.empty()) {
+        return "<span>(not editable here)</span>\n";
+    }
+    const bool postal = form_values::isPostalAttribute(field.attribute);
+    std::vector<ValueInput> values;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const std::string text = i < typed.size() ? form_values::normalizedLines(typed[i]) : std::string();
+        const std::string bytes = form_values::decodeShown(shown[i]);
+        values.push_back({text, shown[i],
+                          postal || form_values::isMultiLine(bytes) || text.find('\n') != std::string::npos});
+    }
+    if (!values.back().text.empty()) {
+        values.push_back({std::string(), std::string(), postal});
+    }
+    const std::string noteId = note.empty() ? std::string() : "field-" + std::to_string(position) + "-note";
+    return "<div class=\"values\">" + valueInputs(settings, position, values, noteId) +
+           fieldNote(noteId, note) + "</div>\n";
+}
+
+std::string fieldNote(const std::string& id, const std::string& message)
+{
+    return message.empty() ? std::string() : "<p class=\"field-note\" id=\"" + id + "\">" + message + "</p>";
 }
 
 } // namespace html5

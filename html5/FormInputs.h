@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "search/EntryValues.h"
 
@@ -27,5 +28,14 @@ InputKind inputKind(const DomainSettings& settings, const std::string& attribute
 // value's input; a value that cannot be shown as text is named, not
 // offered. The first input's id is "field-" and the position.
 std::string fieldInputs(const DomainSettings& settings, int position, const FieldValue& value);
+
+// The same inputs again after a refused change: the texts the user typed
+// with the shown values the form carried, each input described by the
+// note (markup, empty for none) beside them.
+std::string typedFieldInputs(const DomainSettings& settings, int position, const std::vector<std::string>& typed,
+                             const std::vector<std::string>& shown, const std::string& note);
+
+// The message beside a field that an input's aria-describedby names.
+std::string fieldNote(const std::string& id, const std::string& message);
 
 } // namespace html5

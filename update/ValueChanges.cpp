@@ -16,19 +16,6 @@ bool contains(const std::vector<std::string>& list, const std::string& value)
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// Every value of the key, in request order (names compared without regard
-// to case, as for every key).
-std::vector<std::string> valuesOf(const Page& request, const std::string& key)
-{
-    std::vector<std::string> values;
-    for (const cgicc::FormEntry& entry : request.formEntries()) {
-        if (strcasecmp(entry.getName().c_str(), key.c_str()) == 0) {
-            values.push_back(entry.getValue());
-        }
-    }
-    return values;
-}
-
 ValueChange changeOf(const FieldDefinition& field, const std::vector<std::string>& submitted,
                      const std::vector<std::string>& carried)
 {
@@ -66,6 +53,17 @@ ValueChange changeOf(const FieldDefinition& field, const std::vector<std::string
 
 } // namespace
 
+std::vector<std::string> formValues(const Page& request, const std::string& key)
+{
+    std::vector<std::string> values;
+    for (const cgicc::FormEntry& entry : request.formEntries()) {
+        if (strcasecmp(entry.getName().c_str(), key.c_str()) == 0) {
+            values.push_back(entry.getValue());
+        }
+    }
+    return values;
+}
+
 std::vector<ValueChange> valueChanges(const Page& request)
 {
     std::vector<ValueChange> changes;
@@ -74,11 +72,11 @@ std::vector<ValueChange> valueChanges(const Page& request)
         if (!field.modifiable) {
             continue;
         }
-        const std::vector<std::string> submitted = valuesOf(request, field.attribute);
+        const std::vector<std::string> submitted = formValues(request, field.attribute);
         if (submitted.empty()) {
             continue;
         }
-        ValueChange change = changeOf(field, submitted, valuesOf(request, shownValueKey(field.attribute)));
+        ValueChange change = changeOf(field, submitted, formValues(request, shownValueKey(field.attribute)));
         if (change.changes()) {
             changes.push_back(std::move(change));
         }

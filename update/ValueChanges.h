@@ -26,6 +26,10 @@ struct ValueChange {
     bool changes() const { return replace || !removed.empty() || !added.empty(); }
 };
 
+// Every value of the key, in request order (names compared without regard
+// to case, as for every key).
+std::vector<std::string> formValues(const Page& request, const std::string& key);
+
 // The changes of every modifiable field that the request names, in field
 // order; fields the user left as shown are left out.
 std::vector<ValueChange> valueChanges(const Page& request);

@@ -284,10 +284,15 @@ TEST(SignIn, ByUserNameWithOneAnswerForEveryWrongName)
         const CgiResult result = post(c.name, c.password);
         EXPECT_EQ(statusOf(result), "403") << c.what;
         EXPECT_IN_ORDER(result.body(), {"<h1>User name or password is wrong</h1>"}) << c.what;
+        // The form comes back with the name typed; apart from it, one answer.
+        std::string body = result.body();
+        const std::string typed = "value=\"" + c.name + "\"";
+        ASSERT_NE(body.find(typed), std::string::npos) << c.what;
+        body.replace(body.find(typed), typed.size(), "value=\"\"");
         if (firstBody.empty()) {
-            firstBody = result.body();
+            firstBody = body;
         }
-        EXPECT_EQ(result.body(), firstBody) << c.what;
+        EXPECT_EQ(body, firstBody) << c.what;
     }
     EXPECT_EQ(Directory::fixture().values(liv.dn(), "description"), std::vector<std::string>{"2"});
 }
