@@ -57,9 +57,6 @@ cleanup_steps+=(stop_lighttpd)
 free_port() {
     bash "$root/scripts/free-port.sh" || fail "no free port"
 }
-    done
-    fail "no free port"
-}
 
 # lighttpd's configuration: CGI programs under /cgi-bin/ and the program's
 # FastCGI workers at /fcgi/quorlex.cgi, started from WORKER (the program,

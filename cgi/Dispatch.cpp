@@ -69,6 +69,10 @@ struct PageTypeRules {
 
 void writeNoDataPage(Page& request)
 {
+    if (request.wmlPage()) {
+        showSearchCard(request);
+        return;
+    }
     writePageHeader(request, "modify database entry.", "modldappasswd");
     request.out << cgicc::h1("No data entered of type known by Quorlex") << std::endl;
     writePageFooter(request);
@@ -149,11 +153,11 @@ void serve(Request& request, cgicc::CgiInput& input)
 
 } // namespace
 
-int serveRequest(cgicc::CgiInput& input, Response& response)
+int serveRequest(cgicc::CgiInput& input, Response& response, directory::ConnectionKeeper* connections)
 {
     frame::resetElementStates();
     try {
-        Request request(response);
+        Request request(response, connections);
         serve(request, input);
     } catch (const std::bad_alloc&) {
         response.flush();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -164,6 +165,38 @@ private:
     sigset_t stops;
 };
 
+// Wakes the worker waiting for a connection when a kept directory
+// connection falls due to close, so that the directory sees it closed
+// after its idle bound, not at the next request. The timer runs only
+// while the worker waits: a request is never interrupted.
+class IdleTimer {
+public:
+    IdleTimer()
+    {
+        struct sigaction action {};
+        action.sa_handler = [](int) {}; // waking the wait is all it does
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0; // no SA_RESTART: the waiting accept returns
+        sigaction(SIGALRM, &action, nullptr);
+    }
+    ~IdleTimer() { set(0); }
+    IdleTimer(const IdleTimer&) = delete;
+    IdleTimer& operator=(const IdleTimer&) = delete;
+
+    // Rings after that many milliseconds; never for a negative number.
+    void arm(long milliseconds) { set(milliseconds < 0 ? 0 : std::max(milliseconds, 1L)); }
+    void disarm() { set(0); }
+
+private:
+    static void set(long milliseconds)
+    {
+        itimerval value{};
+        value.it_value.tv_sec = milliseconds / 1000;
+        value.it_value.tv_usec = (milliseconds % 1000) * 1000;
+        setitimer(ITIMER_REAL, &value, nullptr);
+    }
+};
+
 // The listening socket moves off standard input, which gets /dev/null: a
 // trigger script started by the shell inherits standard input and must
 // not be able to accept the web server's connections.
@@ -178,7 +211,7 @@ int takeListeningSocket()
     return listener;
 }
 
-int serveOne(FCGX_Request& connection, ErrorCapture& errors)
+int serveOne(FCGX_Request& connection, ErrorCapture& errors, directory::ConnectionKeeper& directories)
 {
     // The connection is the request's alone: no child process keeps it.
     fcntl(connection.ipcFd, F_SETFD, FD_CLOEXEC);
@@ -188,7 +221,7 @@ int serveOne(FCGX_Request& connection, ErrorCapture& errors)
     });
     int status = 0;
     try {
-        status = serveRequest(input, response);
+        status = serveRequest(input, response, &directories);
     } catch (const std::exception& error) {
         // Whatever fails in one request leaves the worker to serve the next.
         response.flush();
@@ -213,18 +246,26 @@ int runFastCgi()
     listeningSocket = listener;
     StopSignals signals;
     ErrorCapture errors;
+    // The worker's read connections, closed before the loop ends.
+    directory::ConnectionKeeper directories;
+    IdleTimer idle;
     FCGX_Request connection;
     FCGX_InitRequest(&connection, listener, FCGI_FAIL_ACCEPT_ON_INTR);
     int status = 0;
     for (;;) {
+        idle.arm(directories.closeIdle());
         signals.deliver();
         const int accepted = stopRequested ? -1 : FCGX_Accept_r(&connection);
         signals.block();
+        idle.disarm();
+        if (accepted == -EINTR && !stopRequested) {
+            continue; // the idle timer: close what is due, then wait again
+        }
         if (accepted < 0) {
             status = stopRequested ? 0 : 1;
             break;
         }
-        FCGX_SetExitStatus(serveOne(connection, errors), connection.out);
+        FCGX_SetExitStatus(serveOne(connection, errors, directories), connection.out);
         FCGX_Finish_r(&connection);
     }
     FCGX_Free(&connection, 1);

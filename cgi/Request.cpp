@@ -41,8 +41,10 @@ std::optional<std::size_t> announcedLength(const std::string& text)
 
 } // namespace
 
-Request::Request(Response& response) : Page(response, errorlog::newRequestId())
+Request::Request(Response& response, directory::ConnectionKeeper* keeper)
+    : Page(response, errorlog::newRequestId())
 {
+    connections = keeper;
     errorlog::beginRequest(id);
 }
 

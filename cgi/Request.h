@@ -10,7 +10,7 @@
 
 class Request : public Page {
 public:
-    explicit Request(Response& response);
+    explicit Request(Response& response, directory::ConnectionKeeper* keeper = nullptr);
     ~Request();
 
     // Reads the form through the input. Returns an empty string, or the

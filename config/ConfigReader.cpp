@@ -200,6 +200,7 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
         {"VcardCharset", "t", &S::VcardCharset},
         {"VcardOrgName", "t", &S::VcardOrgName},
         {"VcardVersion", "t", &S::VcardVersion, "2.1|3.0|4.0"},
+        {"VcardPhoto", "t", &S::VcardPhoto},
         {"OutputEmailCutPaste", "f", &S::OutputEmailCutPaste},
         {"UpdateDnInput", "f", &S::UpdateDnInput},
         {"UpdateDefaultDisplayDn", "f", &S::UpdateDefaultDisplayDn},
@@ -238,6 +239,7 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
         {"LdapTLSCACertFile", "t", &S::LdapTLSCACertFile},
         {"LdapTLSRequireCert", "t", &S::LdapTLSRequireCert},
         {"LdapTimeout", "n|n", &D::ldapTimeout},
+        {"LdapIdleClose", "n", &S::LdapIdleClose},
     };
     return table;
 }

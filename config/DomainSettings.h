@@ -67,6 +67,9 @@ public:
     const std::string& getLdapTLSRequireCert() const { return LdapTLSRequireCert; }
     int getLdapConnectTimeout() const { return LdapConnectTimeout; }
     int getLdapOperationTimeout() const { return LdapOperationTimeout; }
+    // LdapIdleClose: seconds a FastCGI worker keeps an idle read
+    // connection open; 0 keeps none.
+    int getLdapIdleClose() const { return LdapIdleClose; }
     const std::string& getSearchBase() const { return SearchBase; }
     const std::string& getAddFilter() const { return AddFilter; }
     const std::string& getFilterPrefix() const { return FilterPrefix; }
@@ -92,6 +95,9 @@ public:
     const std::string& getVcardOrgName() const { return VcardOrgName; }
     // "2.1", "3.0" or "4.0": the vCard version written, and its escaping.
     const std::string& getVcardVersion() const { return VcardVersion; }
+    // The attribute whose first JPEG value a vCard carries as PHOTO; empty
+    // when cards carry no photo.
+    const std::string& getVcardPhoto() const { return VcardPhoto; }
     bool getDisplayVcard() const { return DisplayVcard; }
     bool getDisplayMapURL() const { return DisplayMapURL; }
     const MapSettings& map() const { return Map; }
@@ -108,6 +114,8 @@ public:
     // of the program's user below the temporary folder).
     const std::string& getStyleSheetUrl() const { return StyleSheetUrl; }
     int getResultPageSize() const { return ResultPageSize > 0 ? ResultPageSize : kDefaultResultPageSize; }
+    // The rows of one card of a WML result deck: a phone shows few.
+    int getDeckResultPageSize() const { return ResultPageSize > 0 ? ResultPageSize : 10; }
     const std::string& getChangeRecordDirectory() const { return ChangeRecordDirectory; }
     const std::string& getAuditLog() const { return AuditLog; }
     const std::string& getLoginFilter() const { return LoginFilter; }
@@ -183,6 +191,7 @@ private:
     // LdapTimeout: seconds for connecting and for each operation.
     int LdapConnectTimeout = 0;
     int LdapOperationTimeout = 0;
+    int LdapIdleClose = 60;
     std::string SearchBase;
     std::string AddFilter;
     std::string FilterPrefix;
@@ -206,6 +215,7 @@ private:
     std::string VcardCharset;
     std::string VcardOrgName;
     std::string VcardVersion;
+    std::string VcardPhoto;
     bool DisplayVcard = true;
     bool DisplayMapURL = false;
     MapSettings Map;

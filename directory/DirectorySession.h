@@ -82,6 +82,20 @@ public:
     int change(const ChangeStart& start);
 
     LDAP* handle() const { return ldap; }
+    // Hands the open handle over: the session no longer closes it.
+    LDAP* release()
+    {
+        LDAP* handle = ldap;
+        ldap = nullptr;
+        return handle;
+    }
+    // Works with a handle opened and bound before, as open() would have
+    // opened and bound it.
+    void adopt(LDAP* handle)
+    {
+        close();
+        ldap = handle;
+    }
     // The library's diagnostic of the handle's last result after the call
     // that failed, in the lines of the error log.
     std::string diagnostic(const std::string& call) const;

@@ -48,7 +48,7 @@ Listing findEntries(const PageContext& context, const std::string& filter, Rende
                     Ordering ordering = Ordering::Collation,
                     const std::function<void(const CollectedEntry&)>& each = nullptr)
 {
-    Listing listing = collectListing(context.settings, filter, mode, ordering, each);
+    Listing listing = collectListing(context.settings, filter, mode, ordering, each, context.request.connections);
     errorlog::write(listing.diagnostic);
     return listing;
 }

@@ -7,6 +7,8 @@
 class Page;
 
 void searchEntries(Page& request, const cgicc::FormEntry& searchfor);
+// A WML domain's answer to a request that names the domain alone.
+void showSearchCard(Page& request);
 void showInformation(Page& request, const cgicc::FormEntry& info);
 void sendVcard(Page& request, const cgicc::FormEntry& vcard);
 void showModifyForm(Page& request, const cgicc::FormEntry& createupdateform);

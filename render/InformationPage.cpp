@@ -29,8 +29,11 @@ void writeInformationValues(const Page& request, const CollectedEntry& entry, in
 
 void writeInformationRow(const Page& request, const CollectedEntry& entry, int position, bool extra)
 {
+    const bool deck = request.wmlPage();
     if (extra) {
         request.out << cgicc::tr() << cgicc::td().set("bgcolor", "silver");
+    } else if (deck) {
+        request.out << "<p>";
     }
     request.out << request.settings.field(position).label << ":";
     if (extra) {
@@ -42,17 +45,22 @@ void writeInformationRow(const Page& request, const CollectedEntry& entry, int p
     if (extra) {
         request.out << cgicc::td() << cgicc::tr() << endl;
     } else {
-        request.out << "<br/>" << endl;
+        request.out << (deck ? "<br/></p>" : "<br/>") << endl;
     }
 }
 
 void writeBlockOpening(const Page& request, const CollectedEntry& entry, bool extra)
 {
+    const bool deck = request.wmlPage();
     if (extra) {
         request.out << cgicc::h3();
+    } else if (deck) {
+        request.out << "<p><b>";
     }
     request.out << nameHeading(request, entry, RenderMode::FullInfo);
-    if (extra) {
+    if (deck) {
+        request.out << "</b><br/></p>" << endl;
+    } else if (extra) {
         request.out << cgicc::h3() << "<dl><dd>" << endl << "<font size=-1>" << endl;
         request.out << cgicc::table().set("cellspacing", "2").set("cellpadding", "2") << endl;
     } else {
@@ -65,6 +73,8 @@ void writeBlockClosing(const Page& request, bool extra)
     if (extra) {
         request.out << cgicc::table() << endl;
         request.out << cgicc::p() << "</font>" << endl << "</dl>" << endl;
+    } else if (request.wmlPage()) {
+        request.out << "<p><br/></p>" << endl;
     } else {
         request.out << "<br/>" << endl;
     }

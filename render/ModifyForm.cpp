@@ -230,7 +230,13 @@ void writeModifyForm(const Page& request, const CollectedEntry& entry)
 void showModifyForm(Page& request, const cgicc::FormEntry& createupdateform)
 {
     writePageHeader(request, "Modify database entry", "modify");
-    request.out << cgicc::h1() << request.settings.getOrgName() << ": Modify database entry" << cgicc::h1() << endl;
+    writePageHeading(request, request.settings.getOrgName() + ": Modify database entry");
+    // A deck offers only what the domain allows.
+    if (request.wmlPage() && !request.settings.getUpdateModify()) {
+        request.out << "<p>Entries cannot be modified in this directory.</p>" << endl;
+        writePageFooter(request);
+        return;
+    }
     listEntries(request, RenderMode::ModifyForm,
                 keyFilter(createupdateform.getValue()));
     writePageFooter(request);

@@ -12,6 +12,7 @@
 
 #include "config/DomainSettings.h"
 #include "config/PageStyle.h"
+#include "directory/ConnectionKeeper.h"
 #include "render/Response.h"
 #include "text/Markup.h"
 
@@ -68,6 +69,9 @@ public:
     std::string domain;
     // Full HTML pages until the settings say otherwise, as PageType's default.
     PageStyle style = PageStyle::HtmlExtra;
+    // The read connections of the FastCGI worker serving the request; null
+    // in a CGI run.
+    directory::ConnectionKeeper* connections = nullptr;
 
 protected:
     std::optional<cgicc::Cgicc> form;

@@ -190,6 +190,15 @@ void writePageFooter(const Page& request)
     }
 }
 
+void writePageHeading(const Page& request, const std::string& text)
+{
+    if (request.wmlPage()) {
+        request.out << "<p><b>" << markup::deckText(text) << "</b></p>" << endl;
+    } else {
+        request.out << cgicc::h1() << text << cgicc::h1() << endl;
+    }
+}
+
 std::string plainErrorMessage(const std::string& message) { return withoutReferences(withoutTags(message)); }
 
 std::string logErrorMessage(const std::string& message)

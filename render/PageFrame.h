@@ -27,6 +27,10 @@ std::string plainErrorMessage(const std::string& message);
 // Header and preamble of the page, its title and id (the card of a deck).
 void writePageHeader(const Page& request, const std::string& title, const std::string& pageId);
 void writePageFooter(const Page& request);
+
+// The page's heading: an h1 element on HTML pages; on a deck, whose
+// content model has no heading, a paragraph in bold.
+void writePageHeading(const Page& request, const std::string& text);
 // Writes the message to the error log without its markup; returns that
 // plain text.
 std::string logErrorMessage(const std::string& message);

@@ -66,6 +66,8 @@ bool reportSearchResult(const Page& request, const DirectorySearch& search, int 
         request.out << cgicc::p() << endl;
     } else if (request.minimalPage()) {
         request.out << "Search error" << endl;
+    } else if (request.wmlPage()) {
+        request.out << "<p>Search error</p>" << endl;
     }
     return false;
 }
@@ -79,6 +81,15 @@ void reportSortFailure(const Page& request, const DirectorySearch& search, int r
     } else if (request.minimalPage()) {
         request.out << "Sort error" << endl;
     }
+}
+
+// A phone shows one card at a time: a long result list goes on in the next
+// card of the deck, which a "More" link leads to.
+void startNextCard(const Page& request, int number)
+{
+    const std::string id = "results" + std::to_string(number);
+    request.out << "<p><a href=\"#" << id << "\">More</a></p>" << endl << "</card>" << endl;
+    request.out << "<card id=\"" << id << "\" title=\"Results from database search.\">" << endl;
 }
 
 void writeHeadingRow(const Page& request)
@@ -168,7 +179,7 @@ int renderEntry(const Page& request, RenderMode mode, const CollectedEntry& entr
 
 int listEntries(const Page& request, RenderMode mode, const std::string& filter)
 {
-    DirectorySearch search(request.settings, mode);
+    DirectorySearch search(request.settings, mode, request.connections);
     if (const std::optional<SessionFailure> failed = search.open()) {
         writeSessionFailure(request, SessionAction::Search, *failed);
         return -1;
@@ -185,14 +196,25 @@ int listEntries(const Page& request, RenderMode mode, const std::string& filter)
     if (table) {
         writeHeadingRow(request);
     }
+    const bool cards = mode == RenderMode::ResultRow && request.wmlPage();
+    const int rowsPerCard = request.settings.getDeckResultPageSize();
     int matches = 0;
+    int rows = 0;
     search.visit([&](const CollectedEntry& entry) {
+        const bool isEntry = !entry.dn.empty(); // not the answer's closing message
+        if (cards && isEntry && rows > 0 && rows % rowsPerCard == 0) {
+            startNextCard(request, rows / rowsPerCard + 1);
+        }
         if (renderEntry(request, mode, entry) == 0) {
             ++matches;
+            rows += isEntry ? 1 : 0;
         }
     });
     if (table) {
         writeTail(request, matches - 1, filter);
+    }
+    if (cards && rows == 0) {
+        request.out << "<p>Number of matches:0</p>" << endl; // a card is never empty
     }
     return 0;
 }

@@ -76,7 +76,7 @@ struct ProgramLinks {
     std::string domain; // "&quorlexdomain=" and the domain name
 
     ProgramLinks(const Page& request, PageStyle page)
-        : page(page), script(markup::attr(request.scriptAddress())),
+        : page(page), script(markup::attr(request.scriptAddress(), request.dialect())),
           domain((page == PageStyle::WmlMinimal ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::url(request.domain))
     {
     }
@@ -131,16 +131,22 @@ void writeMapCell(const Page& request, const CollectedEntry& entry, PageStyle pa
     }
     // A WML deck is XML: the query's separators become character references
     // and the empty cell's line break closes itself.
+    const bool deck = page == PageStyle::WmlMinimal;
+    if (deck) {
+        request.out << "<p>";
+    }
     if (std::optional<std::string> url = entry.address.mapUrl(request.settings.map())) {
-        if (page == PageStyle::WmlMinimal) {
+        if (deck) {
             *url = ampersandsAsReferences(*url);
         }
         request.out << "<a href=\"" << *url << "\">" << request.settings.map().linkText << "</a>";
     } else {
-        request.out << (page == PageStyle::WmlMinimal ? "<br/>" : "<br>");
+        request.out << (deck ? "<br/>" : "<br>");
     }
     if (page == PageStyle::HtmlExtra) {
         request.out << "</td>";
+    } else if (deck) {
+        request.out << "</p>";
     }
 }
 
@@ -162,7 +168,9 @@ void writeActionLinks(const Page& request, const CollectedEntry& entry, PageStyl
         writeMapCell(request, entry, page);
     }
     if (request.settings.getDisplayVcard()) {
-        writeEntryLink(request, links, "vcard", key, "<font color=\"#009900\">VCard</font></a>");
+        // A deck's link holds text alone.
+        writeEntryLink(request, links, "vcard", key,
+                       page == PageStyle::WmlMinimal ? "VCard</a>" : "<font color=\"#009900\">VCard</font></a>");
     }
 }
 
@@ -170,6 +178,8 @@ void writeNameCell(const Page& request, const CollectedEntry& entry, PageStyle p
 {
     if (page == PageStyle::HtmlExtra) {
         request.out << "<tr><td>";
+    } else if (page == PageStyle::WmlMinimal) {
+        request.out << "<p><big>"; // the row's heading, in the deck's paragraph form
     }
     const bool directoryLink = request.settings.getAllowURLAccess();
     if (directoryLink) {
@@ -181,6 +191,8 @@ void writeNameCell(const Page& request, const CollectedEntry& entry, PageStyle p
     }
     if (page == PageStyle::HtmlExtra) {
         request.out << "</td>";
+    } else if (page == PageStyle::WmlMinimal) {
+        request.out << "</big></p>";
     }
 }
 

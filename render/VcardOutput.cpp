@@ -14,6 +14,8 @@
 #include "render/Actions.h"
 #include "render/OutputPasses.h"
 #include "directory/LdapEscape.h"
+#include "text/Markup.h"
+#include "text/Transliteration.h"
 
 using std::endl;
 
@@ -23,6 +25,22 @@ namespace {
 const char* const kLineEnd = "\r\n";
 
 bool isAddressProperty(const std::string& property) { return strncasecmp(property.c_str(), "ADR", 3) == 0; }
+
+bool isNameProperty(const std::string& property)
+{
+    return strncasecmp(property.c_str(), "N", 1) == 0 && (property.size() == 1 || property[1] == ';');
+}
+
+// The components that 3.0 and 4.0 define for the structured properties:
+// family, given, additional names, prefixes, suffixes; post office box,
+// extended address, street, locality, region, postal code, country.
+std::size_t definedComponents(const std::string& property)
+{
+    if (isNameProperty(property)) {
+        return 5;
+    }
+    return isAddressProperty(property) ? 7 : 0;
+}
 
 bool isComponent(const std::string& property) { return !property.empty() && property[0] == '+'; }
 
@@ -150,6 +168,56 @@ std::string quotedPrintable(const std::string& text)
     return out;
 }
 
+bool holdsNonAscii(const std::string& text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The parameter that tells a 2.1 reader how to decode a value beyond
+// ASCII; none while the charset is ASCII's, which could not describe it.
+std::string charsetParameter(const Page& request, const std::string& value)
+{
+    const std::string& charset = request.settings.getVcardCharset();
+    if (charset.empty() || strcasecmp(charset.c_str(), "us-ascii") == 0 || !holdsNonAscii(value)) {
+        return std::string();
+    }
+    return ";CHARSET=" + charset;
+}
+
+// A content line of 3.0 and 4.0 is at most 75 octets: a longer one
+// continues on lines that begin with a blank, each cut between two
+// characters, never inside one's UTF-8 sequence.
+std::string folded(const std::string& line)
+{
+    const std::size_t limit = 75;
+    std::string out;
+    std::size_t start = 0;
+    std::size_t room = limit;
+    while (line.size() - start > room) {
+        std::size_t cut = start + room;
+        while (cut > start + 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        out.append(line, start, cut - start);
+        out += kLineEnd;
+        out += ' ';
+        start = cut;
+        room = limit - 1;
+    }
+    out.append(line, start, std::string::npos);
+    return out;
+}
+
+void writeContentLine(const Page& request, const std::string& line, bool version21)
+{
+    request.out << (version21 ? line : folded(line)) << kLineEnd;
+}
+
 void writeLine(const Page& request, const CardLine& line, bool version21)
 {
     // 2.1 has no escape for a line break: such a value travels quoted-printable.
@@ -158,8 +226,45 @@ void writeLine(const Page& request, const CardLine& line, bool version21)
     for (std::size_t i = 0; i < line.components.size(); ++i) {
         value += (i == 0 ? "" : ";") + escaped(line.components[i], !version21);
     }
-    request.out << line.property << (quoted ? ";ENCODING=QUOTED-PRINTABLE:" + quotedPrintable(value) : ":" + value)
-         << kLineEnd;
+    const std::string property = line.property + (version21 ? charsetParameter(request, value) : std::string());
+    writeContentLine(request,
+                     property + (quoted ? ";ENCODING=QUOTED-PRINTABLE:" + quotedPrintable(value) : ":" + value),
+                     version21);
+}
+
+std::string base64(const std::string& bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = bytes.size() - i;
+        const unsigned long group = static_cast<unsigned long>(static_cast<unsigned char>(bytes[i])) << 16 |
+                                    (left > 1 ? static_cast<unsigned long>(static_cast<unsigned char>(bytes[i + 1])) << 8 : 0) |
+                                    (left > 2 ? static_cast<unsigned long>(static_cast<unsigned char>(bytes[i + 2])) : 0);
+        out += digits[(group >> 18) & 63];
+        out += digits[(group >> 12) & 63];
+        out += left > 1 ? digits[(group >> 6) & 63] : '=';
+        out += left > 2 ? digits[group & 63] : '=';
+    }
+    return out;
+}
+
+// The photo in the form of each version. 2.1 folds it as 3.0 does and ends
+// the base64 value with an empty line, as 2.1 asks of base64 values.
+void writePhoto(const Page& request, const std::string& jpeg, const std::string& version)
+{
+    if (jpeg.empty()) {
+        return;
+    }
+    const std::string data = base64(jpeg);
+    if (version == "2.1") {
+        request.out << folded("PHOTO;ENCODING=BASE64;TYPE=JPEG:" + data) << kLineEnd << kLineEnd;
+    } else if (version == "3.0") {
+        writeContentLine(request, "PHOTO;ENCODING=b;TYPE=JPEG:" + data, false);
+    } else {
+        writeContentLine(request, "PHOTO:data:image/jpeg;base64," + data, false);
+    }
 }
 
 } // namespace
@@ -173,6 +278,9 @@ void writeVcard(const Page& request, const CollectedEntry& entry)
         while (line.components.size() > 1 && line.components.back().empty()) {
             line.components.pop_back();
         }
+        if (!version21 && line.components.size() < definedComponents(line.property)) {
+            line.components.resize(definedComponents(line.property));
+        }
     }
     request.out << "begin:vcard" << kLineEnd << "VERSION:" << version << kLineEnd;
     // The org line is written even when VcardOrgName is empty.
@@ -182,22 +290,69 @@ void writeVcard(const Page& request, const CollectedEntry& entry)
             writeLine(request, lines[i], version21);
         }
     }
+    writePhoto(request, entry.photo, version);
     request.out << "end:vcard" << kLineEnd << std::flush;
 }
 
 namespace {
 
-// The key reduced to letters, digits, blank, "-", "." and "_" of ASCII,
-// for browsers that read only the plain file name.
-std::string plainFileName(const std::string& key)
+// What a saved file's name must not hold: path separators, control
+// characters and the bidirectional controls, which can disguise the
+// extension ("gpj.vcf" shown as "fcv.jpg").
+bool unsafeInFileName(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == '/' || c == '\\' || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Leading dots would hide the file or name a folder (".."); blanks at the
+// edges are dropped by browsers anyway.
+std::string withoutLeadingDots(std::string name)
+{
+    const std::size_t start = name.find_first_not_of(". ");
+    name.erase(0, start == std::string::npos ? name.size() : start);
+    const std::size_t end = name.find_last_not_of(' ');
+    name.erase(end == std::string::npos ? 0 : end + 1);
+    return name;
+}
+
+// The key without what a file name must not hold; bytes that are not
+// UTF-8 are left out too.
+std::string safeFileName(const std::string& key)
 {
     std::string name;
-    for (const char c : key) {
+    for (std::size_t i = 0; i < key.size();) {
+        char32_t c = 0;
+        const std::size_t length = markup::utf8Sequence(std::string_view(key).substr(i), c);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        if (!unsafeInFileName(c)) {
+            name.append(key, i, length);
+        }
+        i += length;
+    }
+    return withoutLeadingDots(name);
+}
+
+// The key under Latin letters, reduced to letters, digits, blank, "-", "."
+// and "_" of ASCII, for browsers that read only the plain file name. ICU is
+// loaded only for a name beyond ASCII.
+std::string plainFileName(const std::string& key)
+{
+    std::string safe = safeFileName(key);
+    if (holdsNonAscii(safe)) {
+        safe = latinAscii(safe);
+    }
+    std::string name;
+    for (const char c : safe) {
         const unsigned char u = static_cast<unsigned char>(c);
         if ((u < 0x80 && isalnum(u)) || c == ' ' || c == '-' || c == '.' || c == '_') {
             name += c;
         }
     }
+    name = withoutLeadingDots(name);
     return name.empty() ? std::string("vcard") : name;
 }
 
@@ -205,8 +360,12 @@ std::string plainFileName(const std::string& key)
 std::string encodedFileName(const std::string& key)
 {
     static const char digits[] = "0123456789ABCDEF";
+    const std::string safe = safeFileName(key);
+    if (safe.empty()) {
+        return "vcard";
+    }
     std::string out;
-    for (const char c : key) {
+    for (const char c : safe) {
         const unsigned char u = static_cast<unsigned char>(c);
         if ((u < 0x80 && isalnum(u)) || c == '-' || c == '.' || c == '_' || c == '~') {
             out += c;
@@ -221,9 +380,15 @@ std::string encodedFileName(const std::string& key)
 
 void writeVcardHeaders(const Page& request, const std::string& key)
 {
-    request.out << "Content-type: text/x-vcard; charset=" << request.settings.getVcardCharset()
-                << "; filename=\"vcard.vcf\"" << endl;
-    request.out << "Content-Transfer-Encoding: 7bit" << endl;
+    // 3.0 and 4.0 cards are UTF-8 by definition, under their registered
+    // media type; HTTP has no Content-Transfer-Encoding.
+    if (request.settings.getVcardVersion() == "2.1") {
+        request.out << "Content-type: text/x-vcard; charset=" << request.settings.getVcardCharset()
+                    << "; filename=\"vcard.vcf\"" << endl;
+        request.out << "Content-Transfer-Encoding: 7bit" << endl;
+    } else {
+        request.out << "Content-Type: text/vcard; charset=utf-8" << endl;
+    }
     request.out << "Content-Disposition: attachment; filename=\"" << plainFileName(key) << ".vcf\"; filename*=UTF-8''"
          << encodedFileName(key) << ".vcf" << endl;
     request.out << endl;

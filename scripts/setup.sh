@@ -47,10 +47,19 @@ read -r -a missing <<<"${missing[*]:-}"
 # The JavaScript vCard parser of the tests, as its lock file names it, in
 # the tests' own folder.
 clients="$(dirname "$0")/../tests/clients"
+# A folder installed from another version of the lock file is installed
+# anew: the sum of the lock file it came from is kept beside the packages.
+installed_from_lock() { # folder
+  [ -f "$1/node_modules/.lock-sum" ] &&
+    [ "$(cat "$1/node_modules/.lock-sum")" = "$(sha256sum <"$1/package-lock.json")" ]
+}
+remember_lock() { # folder
+  sha256sum <"$1/package-lock.json" >"$1/node_modules/.lock-sum"
+}
 install_clients() {
-  if [ ! -f "$clients/node_modules/vcf/package.json" ]; then
+  if ! installed_from_lock "$clients"; then
     echo "Installing the tests' npm packages into tests/clients"
-    (cd "$clients" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    (cd "$clients" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) && remember_lock "$clients"
   fi
 }
 
@@ -60,10 +69,10 @@ install_clients() {
 # on the machine's own Java.
 checkers="$(dirname "$0")/../tests/web/checkers"
 install_checkers() {
-  if [ ! -f "$checkers/node_modules/axe-core/axe.min.js" ] ||
-     [ ! -f "$checkers/node_modules/vnu-jar/build/dist/vnu.jar" ]; then
+  if ! installed_from_lock "$checkers"; then
     echo "Installing the page checkers into tests/web/checkers"
-    (cd "$checkers" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null)
+    (cd "$checkers" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null) &&
+      remember_lock "$checkers"
   fi
 }
 

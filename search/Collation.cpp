@@ -1,8 +1,7 @@
 #include "search/Collation.h"
 #include "text/ErrorLog.h"
 
-#include <dlfcn.h>
-
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -12,16 +11,11 @@
 #include <unicode/ustring.h>
 #include <unicode/uvernum.h>
 
+#include "text/IcuLibrary.h"
+
 namespace {
 
-// ICU is loaded when the first collation is made, not when the program
-// starts: most requests sort nothing, and loading ICU would cost every
-// start more than a small search does. The library of the ICU version the
-// program was built against is opened, and its calls are looked up under
-// the versioned names that ICU's headers give them.
-#define QUORLEX_ICU_NAME_TEXT(name) #name
-#define QUORLEX_ICU_NAME(name) QUORLEX_ICU_NAME_TEXT(name)
-
+// The calls of ICU that a collation makes (text/IcuLibrary.h loads ICU).
 struct IcuCalls {
     decltype(&ucol_open) open = nullptr;
     decltype(&ucol_close) close = nullptr;
@@ -32,30 +26,21 @@ struct IcuCalls {
     bool complete() const { return open && close && getSortKey && forLanguageTag && fromUtf8; }
 };
 
-template <typename Call> void lookUp(void* library, const char* name, Call& call)
-{
-    call = reinterpret_cast<Call>(dlsym(library, name));
-}
-
 IcuCalls loadIcu()
 {
     IcuCalls calls;
-    const std::string name = "libicui18n.so." + std::to_string(U_ICU_VERSION_MAJOR_NUM);
-    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        errorlog::write(std::string("collation: ") + dlerror() + "; result lists keep the order of their bytes");
+    if (icu_library::handle() == nullptr) {
+        errorlog::write("collation: " + icu_library::loadError() + "; result lists keep the order of their bytes");
         return calls;
     }
-    // The i18n library brings the common one, where the locale and string
-    // calls live; a handle's look-up covers what it brought.
-    lookUp(library, QUORLEX_ICU_NAME(ucol_open), calls.open);
-    lookUp(library, QUORLEX_ICU_NAME(ucol_close), calls.close);
-    lookUp(library, QUORLEX_ICU_NAME(ucol_getSortKey), calls.getSortKey);
-    lookUp(library, QUORLEX_ICU_NAME(uloc_forLanguageTag), calls.forLanguageTag);
-    lookUp(library, QUORLEX_ICU_NAME(u_strFromUTF8WithSub), calls.fromUtf8);
+    icu_library::lookUp(QUORLEX_ICU_NAME(ucol_open), calls.open);
+    icu_library::lookUp(QUORLEX_ICU_NAME(ucol_close), calls.close);
+    icu_library::lookUp(QUORLEX_ICU_NAME(ucol_getSortKey), calls.getSortKey);
+    icu_library::lookUp(QUORLEX_ICU_NAME(uloc_forLanguageTag), calls.forLanguageTag);
+    icu_library::lookUp(QUORLEX_ICU_NAME(u_strFromUTF8WithSub), calls.fromUtf8);
     if (!calls.complete()) {
-        errorlog::write("collation: " + name + " lacks a call of ICU " + std::to_string(U_ICU_VERSION_MAJOR_NUM) +
-                        "; result lists keep the order of their bytes");
+        errorlog::write("collation: " + icu_library::fileName() + " lacks a call of ICU " +
+                        std::to_string(U_ICU_VERSION_MAJOR_NUM) + "; result lists keep the order of their bytes");
         calls = IcuCalls();
     }
     return calls;
@@ -148,3 +133,111 @@ std::string Collation::sortKey(std::string_view utf8) const
     key.resize(length > 0 ? static_cast<std::size_t>(length - 1) : 0);
     return key;
 }
+
+namespace plain_order {
+
+namespace {
+
+// The punctuation and symbols of ASCII in the collation's order, after
+// the space and before the digits.
+constexpr std::string_view kSymbols = "_-,;:!?.'\"()[]{}@*/\\&#%`^+<=>|~$";
+
+// Languages whose collation leaves printable ASCII in the common order;
+// tests/search/collation_test.cpp holds every one against ICU.
+constexpr std::string_view kLanguages[] = {
+    "ca", "de", "en", "es", "fr", "ga", "id", "it", "ms", "nl", "pt", "sv",
+};
+
+// The primary rank of a printable ASCII character, from 2 up: the key's
+// bytes 0 and 1 stay free for the end of the first level.
+unsigned char rankOf(char c)
+{
+    if (c == ' ') {
+        return 2;
+    }
+    const std::size_t symbol = kSymbols.find(c);
+    if (symbol != std::string_view::npos) {
+        return static_cast<unsigned char>(3 + symbol);
+    }
+    constexpr unsigned char kDigits = 3 + kSymbols.size();
+    if (c >= '0' && c <= '9') {
+        return static_cast<unsigned char>(kDigits + (c - '0'));
+    }
+    return static_cast<unsigned char>(kDigits + 10 + (std::tolower(static_cast<unsigned char>(c)) - 'a'));
+}
+
+bool isAsciiLetters(std::string_view text, std::size_t minimum, std::size_t maximum)
+{
+    if (text.size() < minimum || text.size() > maximum) {
+        return false;
+    }
+    for (char c : text) {
+        if (!std::isalpha(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isRegion(std::string_view text)
+{
+    if (text.size() == 3) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+    return isAsciiLetters(text, 2, 2);
+}
+
+} // namespace
+
+bool covers(const std::string& language)
+{
+    if (language.empty()) {
+        return true; // the common rules themselves
+    }
+    const std::size_t dash = language.find_first_of("-_");
+    const std::string_view tag(language);
+    const std::string_view primary = tag.substr(0, dash);
+    // A script, a variant or an extension (a "-u-" option) may change the
+    // order: only a bare language, or a language and region, qualifies.
+    if (dash != std::string_view::npos && !isRegion(tag.substr(dash + 1))) {
+        return false;
+    }
+    if (!isAsciiLetters(primary, 2, 3)) {
+        return false;
+    }
+    std::string lower;
+    for (char c : primary) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return std::find(std::begin(kLanguages), std::end(kLanguages), lower) != std::end(kLanguages);
+}
+
+const std::string_view* coveredLanguages(std::size_t& count)
+{
+    count = std::size(kLanguages);
+    return kLanguages;
+}
+
+bool isPlain(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
+// The first level ranks each character, letter case aside; byte 1 ends
+// it, so that a text before one it begins comes first. The third level
+// then marks each upper case letter, which follows its lower case.
+std::string sortKey(std::string_view plain)
+{
+    std::string key;
+    key.reserve(2 * plain.size() + 1);
+    for (char c : plain) {
+        key += static_cast<char>(rankOf(c));
+    }
+    key += '\1';
+    for (char c : plain) {
+        key += c >= 'A' && c <= 'Z' ? '\3' : '\2';
+    }
+    return key;
+}
+
+} // namespace plain_order

@@ -28,3 +28,27 @@ private:
     struct Rules; // the collator of the language
     std::unique_ptr<Rules> rules;
 };
+
+// The order that the collations of most Latin-script languages give texts
+// of printable ASCII alone, known without loading ICU: spaces, then
+// punctuation and symbols in a fixed order, digits, then the letters with
+// letter case ignored; texts equal but for letter case put lower case
+// first. A result list whose keys are all such texts sorts with it in
+// the order the collation would give, at no start-up cost.
+namespace plain_order {
+
+// True for a language whose collation orders printable ASCII so: no
+// tailoring of these letters (such as Danish "aa", Czech "ch", Turkish
+// dotless i, upper case first) and no options in the tag.
+bool covers(const std::string& language);
+
+// The languages covered (primary subtags in lower case).
+const std::string_view* coveredLanguages(std::size_t& count);
+
+// True for a text of printable ASCII characters (space to tilde) only.
+bool isPlain(std::string_view text);
+
+// A byte string whose plain byte order is that order of plain texts.
+std::string sortKey(std::string_view plain);
+
+} // namespace plain_order

@@ -122,6 +122,23 @@ CollectedEntry collect(const DomainSettings& settings, LDAP* session, LDAPMessag
     return entry;
 }
 
+// The first value of the attribute that is a JPEG file; empty when there
+// is none or no attribute is named.
+std::string jpegValue(LDAP* session, LDAPMessage* message, const std::string& attribute)
+{
+    if (attribute.empty()) {
+        return std::string();
+    }
+    const ValueArray values(ldap_get_values_len(session, message, attribute.c_str()));
+    for (berval** value = values.get(); value != nullptr && *value != nullptr; ++value) {
+        const std::string bytes((*value)->bv_val, (*value)->bv_len);
+        if (bytes.compare(0, 3, "\xff\xd8\xff") == 0) { // the start of every JPEG file
+            return bytes;
+        }
+    }
+    return std::string();
+}
+
 } // namespace
 
 bool collectsField(const FieldDefinition& field, RenderMode mode)
@@ -162,7 +179,11 @@ CollectedEntry collectEntry(const DomainSettings& settings, LDAP* session, LDAPM
 {
     const CollectionRules rules{[mode](const FieldDefinition& f) { return collectsField(f, mode); },
                                 IgnoreRule::DropEntry, settings.getDisplayMapURL(), true};
-    return collect(settings, session, message, rules);
+    CollectedEntry entry = collect(settings, session, message, rules);
+    if (mode == RenderMode::Vcard && !entry.dropped) {
+        entry.photo = jpegValue(session, message, settings.getVcardPhoto());
+    }
+    return entry;
 }
 
 CollectedEntry collectTriggerData(const DomainSettings& settings, LDAP* session, LDAPMessage* message)

@@ -35,6 +35,7 @@ struct CollectedEntry {
     std::vector<FieldValue> values; // one per field, by position
     bool dropped = false;           // the entry holds the IgnoreType value
     PostalAddress address;          // fed while DisplayMapURL is on
+    std::string photo;              // a vCard's JPEG photo, while VcardPhoto names its attribute
 
     // The value at a position; a position the domain lacks reads empty.
     const FieldValue& at(int position) const;
@@ -47,7 +48,8 @@ bool collectsField(const FieldDefinition& field, RenderMode mode);
 
 // Collects the fields selected for the mode, and positions 0 to 3 always.
 // An entry holding the IgnoreType value comes back dropped. Feeds the map
-// entry's postal address while DisplayMapURL is on.
+// entry's postal address while DisplayMapURL is on, and a vCard's photo:
+// the first JPEG value of the VcardPhoto attribute.
 CollectedEntry collectEntry(const DomainSettings& settings, LDAP* session, LDAPMessage* message, RenderMode mode);
 
 // Collects the fields that carry the trigger-data flag, for the trigger

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "config/DomainSettings.h"
 #include "search/Collation.h"
@@ -69,6 +70,48 @@ std::string sortValue(LDAP* session, LDAPMessage* message, const std::string& at
     return std::string(values.get()[0]->bv_val, values.get()[0]->bv_len);
 }
 
+// One value among empty ones (the closing message has none): it follows
+// them, as a value of a letter or digit does in every collation, and the
+// empty ones keep their order. True when the values are keyed so.
+bool keyLoneValue(std::vector<std::pair<std::string, LDAPMessage*>>& keyed)
+{
+    const auto isEmpty = [](const auto& value) { return value.first.empty(); };
+    const auto lone = std::find_if_not(keyed.begin(), keyed.end(), isEmpty);
+    if (lone == keyed.end()) {
+        return true;
+    }
+    if (std::find_if_not(lone + 1, keyed.end(), isEmpty) != keyed.end() ||
+        std::none_of(lone->first.begin(), lone->first.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+        return false;
+    }
+    lone->first = "\1";
+    return true;
+}
+
+// Turns each value into its sort key. Values that the plain order sorts
+// as the language's collation does (and a list of one, which has no
+// order) are keyed without loading the collation.
+void collate(const std::string& language, std::vector<std::pair<std::string, LDAPMessage*>>& keyed)
+{
+    if (keyLoneValue(keyed)) {
+        return;
+    }
+    const bool plain = plain_order::covers(language) &&
+                       std::all_of(keyed.begin(), keyed.end(),
+                                   [](const auto& value) { return plain_order::isPlain(value.first); });
+    if (plain) {
+        for (auto& [value, message] : keyed) {
+            value = plain_order::sortKey(value);
+        }
+        return;
+    }
+    const Collation collation(language);
+    for (auto& [value, message] : keyed) {
+        value = collation.sortKey(value);
+    }
+}
+
 } // namespace
 
 std::vector<std::string> attributesRead(const DomainSettings& settings, RenderMode mode)
@@ -97,19 +140,46 @@ std::vector<std::string> attributesRead(const DomainSettings& settings, RenderMo
     return names;
 }
 
-DirectorySearch::DirectorySearch(const DomainSettings& settings, RenderMode mode)
-    : settings(settings), mode(mode), session(settings, SessionAction::Search, settings.getLdapServer())
+DirectorySearch::DirectorySearch(const DomainSettings& settings, RenderMode mode,
+                                 directory::ConnectionKeeper* keeper)
+    : settings(settings), mode(mode), keeper(keeper),
+      session(settings, SessionAction::Search, settings.getLdapServer())
 {
+}
+
+DirectorySearch::~DirectorySearch()
+{
+    response.reset();
+    order.clear();
+    if (keeper != nullptr && keepable) {
+        keeper->keep(directory::ConnectionKey::readIdentityOf(settings), session.release(),
+                     settings.getLdapIdleClose());
+    }
+}
+
+std::optional<SessionFailure> DirectorySearch::openFresh()
+{
+    const bool named = settings.getReadPassword();
+    std::optional<SessionFailure> failed = session.open(named ? settings.getReadBindDn().c_str() : nullptr,
+                                                        named ? settings.getReadBindPw().c_str() : nullptr);
+    keepable = !failed;
+    return failed;
 }
 
 std::optional<SessionFailure> DirectorySearch::open()
 {
-    const bool named = settings.getReadPassword();
-    return session.open(named ? settings.getReadBindDn().c_str() : nullptr,
-                        named ? settings.getReadBindPw().c_str() : nullptr);
+    if (keeper != nullptr) {
+        if (LDAP* kept = keeper->take(directory::ConnectionKey::readIdentityOf(settings))) {
+            session.adopt(kept);
+            reused = true;
+            keepable = true;
+            return std::nullopt;
+        }
+    }
+    return openFresh();
 }
 
-int DirectorySearch::run(const std::string& filter)
+int DirectorySearch::search(const std::string& filter)
 {
     std::vector<std::string> attributes = attributesRead(settings, mode);
     std::vector<char*> attributeList = requestList(attributes);
@@ -117,6 +187,21 @@ int DirectorySearch::run(const std::string& filter)
     const int result = ldap_search_s(handle(), settings.getSearchBase().c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(),
                                      attributeList.empty() ? nullptr : attributeList.data(), 0, &raw);
     response.reset(raw);
+    // A connection that failed or timed out (whose answer may still come)
+    // is not used again.
+    keepable = keepable && result >= 0 && !isUnreachable(result);
+    return result;
+}
+
+int DirectorySearch::run(const std::string& filter)
+{
+    int result = search(filter);
+    if (reused && (result == LDAP_SERVER_DOWN || result == LDAP_CONNECT_ERROR)) {
+        reused = false;
+        if (!openFresh()) {
+            result = search(filter);
+        }
+    }
     return result;
 }
 
@@ -136,12 +221,12 @@ int DirectorySearch::sort(Ordering ordering)
         }
         return LDAP_SUCCESS;
     }
-    const Collation collation(settings.getHtmlLang());
     std::vector<std::pair<std::string, LDAPMessage*>> keyed;
     for (LDAPMessage* message = ldap_first_message(handle(), response.get()); message != nullptr;
          message = ldap_next_message(handle(), message)) {
-        keyed.emplace_back(collation.sortKey(sortValue(handle(), message, settings.getSortResultsBy())), message);
+        keyed.emplace_back(sortValue(handle(), message, settings.getSortResultsBy()), message);
     }
+    collate(settings.getHtmlLang(), keyed);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& left, const auto& right) { return left.first < right.first; });
     for (const auto& [key, message] : keyed) {
@@ -165,10 +250,11 @@ bool isUnreachable(int ldapResult)
 }
 
 Listing collectListing(const DomainSettings& settings, const std::string& filter, RenderMode mode, Ordering ordering,
-                       const std::function<void(const CollectedEntry&)>& each)
+                       const std::function<void(const CollectedEntry&)>& each,
+                       directory::ConnectionKeeper* keeper)
 {
     Listing listing;
-    DirectorySearch search(settings, mode);
+    DirectorySearch search(settings, mode, keeper);
     if (const std::optional<SessionFailure> failed = search.open()) {
         const bool bind = failed->stage == SessionFailure::Stage::Bind;
         listing.outcome = !bind || isUnreachable(failed->result) ? Outcome::Unreachable : Outcome::BindRefused;

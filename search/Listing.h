@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "directory/ConnectionKeeper.h"
 #include "directory/DirectorySession.h"
 #include "search/EntryValues.h"
 #include "search/RenderMode.h"
@@ -24,11 +25,20 @@ enum class Ordering { Classic, Collation };
 
 class DirectorySearch {
 public:
-    DirectorySearch(const DomainSettings& settings, RenderMode mode);
+    // With a keeper (a FastCGI worker's), the search reads through a
+    // connection kept from an earlier request for the same read identity
+    // and hands its own back at the end, unless it failed.
+    DirectorySearch(const DomainSettings& settings, RenderMode mode,
+                    directory::ConnectionKeeper* keeper = nullptr);
+    ~DirectorySearch();
+    DirectorySearch(const DirectorySearch&) = delete;
+    DirectorySearch& operator=(const DirectorySearch&) = delete;
 
     // Connects and binds with the read identity (or anonymously).
     std::optional<SessionFailure> open();
-    // Searches with the filter; the library's result code.
+    // Searches with the filter; the library's result code. A kept
+    // connection that turns out lost is replaced once and the search
+    // sent again.
     int run(const std::string& filter);
     // Orders the answer; LDAP_SUCCESS or the result code of the sort.
     int sort(Ordering ordering);
@@ -40,8 +50,16 @@ public:
     const DirectorySession& directory() const { return session; }
 
 private:
+    std::optional<SessionFailure> openFresh();
+    int search(const std::string& filter);
+
     const DomainSettings& settings;
     RenderMode mode;
+    directory::ConnectionKeeper* keeper;
+    // Whether the session works with a kept connection, and whether it may
+    // be kept after this search.
+    bool reused = false;
+    bool keepable = false;
     DirectorySession session;
     SearchResponse response;
     std::vector<LDAPMessage*> order;
@@ -73,7 +91,8 @@ struct Listing {
 // The whole answer of one search, collected. Every collected message, the
 // closing one and dropped entries included, also goes to each when given.
 Listing collectListing(const DomainSettings& settings, const std::string& filter, RenderMode mode, Ordering ordering,
-                       const std::function<void(const CollectedEntry&)>& each = nullptr);
+                       const std::function<void(const CollectedEntry&)>& each = nullptr,
+                       directory::ConnectionKeeper* keeper = nullptr);
 
 // True for library codes that mean the server was not reached or did not
 // answer in time.

@@ -37,9 +37,27 @@ std::string htmlText(std::string_view value)
     return out;
 }
 
-// The length of the well-formed UTF-8 sequence at the start of text and its
-// code point; 0 when the first byte starts none (stray continuation byte,
-// overlong form, surrogate, beyond U+10FFFF, cut short).
+
+// Characters a deck carries: XML's characters without the control ones.
+bool fitsDeck(char32_t c)
+{
+    if (c == '\t' || c == '\n' || c == '\r') {
+        return true;
+    }
+    return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F) && c != 0xFFFE && c != 0xFFFF;
+}
+
+// Characters an HTML document may carry.
+bool fitsDocument(char32_t c)
+{
+    if (c == '\t' || c == '\n' || c == '\f' || c == '\r') {
+        return true;
+    }
+    return c >= 0x20 && !(c >= 0x7F && c <= 0x9F) && c != 0xFFFE && c != 0xFFFF;
+}
+
+} // namespace
+
 std::size_t utf8Sequence(std::string_view text, char32_t& codePoint)
 {
     const unsigned char lead = static_cast<unsigned char>(text[0]);
@@ -70,26 +88,6 @@ std::size_t utf8Sequence(std::string_view text, char32_t& codePoint)
     const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
     return codePoint < minimum || surrogate || codePoint > 0x10FFFF ? 0 : length;
 }
-
-// Characters a deck carries: XML's characters without the control ones.
-bool fitsDeck(char32_t c)
-{
-    if (c == '\t' || c == '\n' || c == '\r') {
-        return true;
-    }
-    return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F) && c != 0xFFFE && c != 0xFFFF;
-}
-
-// Characters an HTML document may carry.
-bool fitsDocument(char32_t c)
-{
-    if (c == '\t' || c == '\n' || c == '\f' || c == '\r') {
-        return true;
-    }
-    return c >= 0x20 && !(c >= 0x7F && c <= 0x9F) && c != 0xFFFE && c != 0xFFFF;
-}
-
-} // namespace
 
 std::string documentText(std::string_view page, bool utf8)
 {

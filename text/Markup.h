@@ -29,6 +29,11 @@ std::string deckText(std::string_view markup);
 // show them; with another charset the single-byte control characters do.
 std::string documentText(std::string_view page, bool utf8);
 
+// The length of the well-formed UTF-8 sequence at the start of text and its
+// code point; 0 when the first byte starts none (stray continuation byte,
+// overlong form, surrogate, beyond U+10FFFF, cut short).
+std::size_t utf8Sequence(std::string_view text, char32_t& codePoint);
+
 // A query-string component: URL-encoded, then escaped for the attribute it
 // stands in.
 std::string url(std::string_view value);

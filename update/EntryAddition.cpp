@@ -160,6 +160,10 @@ void writeAdditionTable(const Page& request)
 
 void reportAddition(const Page& request, LDAP* session, int result, const std::string& dn)
 {
+    if (result == LDAP_SUCCESS && request.wmlPage()) {
+        request.out << "<p><b>Entry addition complete</b><br/>" << markup::text(dn, request.dialect()) << "</p>" << endl;
+        return;
+    }
     if (result == LDAP_SUCCESS) {
         request.out << cgicc::h2("Entry addition complete") << endl;
         request.out << markup::text(dn, request.dialect()) << endl;
@@ -224,7 +228,7 @@ void addToDirectory(Page& request)
 void addEntry(Page& request, const cgicc::FormEntry&)
 {
     writePageHeader(request, "Database Entry Addition.", "addition");
-    request.out << cgicc::h1() << request.settings.getOrgName() << ": Database Entry Addition" << cgicc::h1() << endl;
+    writePageHeading(request, request.settings.getOrgName() + ": Database Entry Addition");
     entry_addition::addToDirectory(request);
     writePageFooter(request);
 }

@@ -20,6 +20,8 @@ using std::endl;
 
 namespace {
 
+const char* const kDeletionOff = "Entries cannot be deleted in this directory.";
+
 // The form carries the DN on exactly as it arrived. The form library has
 // decoded it once already; decoding it again would name another entry.
 void writeConfirmationForm(const Page& request, const std::string& dn)
@@ -47,8 +49,27 @@ void writeConfirmationCard(const Page& request, const std::string& dn)
     request.out << "</go>" << endl << "</do>" << endl << "</p>" << endl;
 }
 
+// A deck's card says what became of the deletion, in the minimal pages' words.
+void writeDeckNotice(const Page& request, const std::string& text, const std::string& detail = std::string())
+{
+    const markup::Dialect deck = markup::Dialect::Wml;
+    request.out << "<p>" << markup::text(text, deck);
+    if (!detail.empty()) {
+        request.out << "<br/>" << markup::text(detail, deck);
+    }
+    request.out << "</p>" << endl;
+}
+
 void reportDeletion(const Page& request, LDAP* session, int result, const std::string& dn)
 {
+    if (request.wmlPage()) {
+        writeDeckNotice(request, result == LDAP_SUCCESS ? "Entry Deleted" : "Delete failed",
+                        result == LDAP_SUCCESS ? dn : ldap_err2string(result));
+        if (result != LDAP_SUCCESS) {
+            directory::logLdapFailure(session, "ldap_delete_s");
+        }
+        return;
+    }
     if (result == LDAP_SUCCESS) {
         if (request.extraPage()) {
             request.out << cgicc::h2("Entry Deleted") << endl << markup::text(dn);
@@ -74,12 +95,18 @@ void deleteFromDirectory(const Page& request, const std::string& dn)
     audit.identity(request.settings.getBindDn());
     if (!request.settings.getDeleteEntry()) {
         audit.stopped("deletion is switched off");
+        if (request.wmlPage()) {
+            writeDeckNotice(request, "Delete failed", kDeletionOff);
+        }
         return;
     }
     DirectorySession session(request.settings, SessionAction::Deletion, request.settings.getLdapServer());
     if (const std::optional<SessionFailure> failed = session.connect()) {
         audit.result(failed->result);
         writeSessionFailure(request, SessionAction::Deletion, *failed);
+        if (request.wmlPage()) {
+            writeDeckNotice(request, "Delete failed");
+        }
         return;
     }
     const cgicc::FormEntry* password = request.givenKey("deletepassword");
@@ -89,6 +116,8 @@ void deleteFromDirectory(const Page& request, const std::string& dn)
             request.out << cgicc::h3("Password Required") << endl;
             request.out << "You must enter a password. " << cgicc::p();
             request.out << "A password is required to delete an entry from the database." << cgicc::p();
+        } else if (request.wmlPage()) {
+            writeDeckNotice(request, "Password Required", "You must enter a password.");
         }
         return;
     }
@@ -96,6 +125,9 @@ void deleteFromDirectory(const Page& request, const std::string& dn)
             session.bind(request.settings.getBindDnC(), password->getValue().c_str())) {
         audit.result(failed->result);
         writeSessionFailure(request, SessionAction::Deletion, *failed);
+        if (request.wmlPage()) {
+            writeDeckNotice(request, "Delete failed");
+        }
         return;
     }
     int result = LDAP_INVALID_DN_SYNTAX;
@@ -114,7 +146,13 @@ void confirmDeletion(Page& request, const cgicc::FormEntry& createdeleteform)
 {
     const std::string dn = createdeleteform.getValue();
     writePageHeader(request, "Delete Database Entry.", "delete");
-    request.out << cgicc::h1() << request.settings.getOrgName() << ": Delete Database Entry" << cgicc::h1() << endl;
+    writePageHeading(request, request.settings.getOrgName() + ": Delete Database Entry");
+    // A deck offers only what the domain allows.
+    if (request.wmlPage() && !request.settings.getDeleteEntry()) {
+        writeDeckNotice(request, kDeletionOff);
+        writePageFooter(request);
+        return;
+    }
     if (request.htmlPage()) {
         request.out << "Entry to delete: " << markup::text(dn) << cgicc::p();
     }

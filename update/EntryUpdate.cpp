@@ -39,7 +39,7 @@ constexpr std::chrono::seconds kTriggerLockWait{30};
 
 void writeHeadings(const Page& request)
 {
-    request.out << cgicc::h1() << request.settings.getOrgName() << ": Database Update" << cgicc::h1() << endl;
+    writePageHeading(request, request.settings.getOrgName() + ": Database Update");
     if (const cgicc::FormEntry* cn = request.givenKey("ldapcn")) {
         if (request.extraPage()) {
             request.out << cgicc::h2() << markup::text(cn->getValue(), request.dialect()) << cgicc::h2();
@@ -163,6 +163,9 @@ std::vector<SubmittedField> submittedFields(const Page& request)
 
 void writeChangeTable(const Page& request, const std::vector<SubmittedField>& fields)
 {
+    if (request.wmlPage()) {
+        return; // a deck shows no table
+    }
     if (request.extraPage()) {
         request.out << cgicc::p() << "<dl><dd>"
              << cgicc::table().set("border", "1").set("cellspacing", "2").set("cellpadding", "2") << endl;
@@ -308,6 +311,9 @@ void writeTriggerComplete(const Page& request)
 
 void writeReturnLink(const Page& request)
 {
+    if (request.wmlPage()) {
+        return;
+    }
     request.out << cgicc::p() << cgicc::hr() << cgicc::p() << endl;
     if (!request.settings.getUrlReturnLink().empty()) {
         request.out << cgicc::br() << "<a href=\"" << markup::attr(request.serverUrl()) << "/"
@@ -330,7 +336,11 @@ void modifyEntry(const Page& request, DirectorySession& session, const std::stri
     writeChangeTable(request, fields);
     ModificationList replacements;
     buildReplacements(fields, replacements);
-    request.out << "DN to be modified: " << markup::text(entryDn, request.dialect()) << cgicc::br() << endl;
+    if (request.wmlPage()) {
+        request.out << "<p>DN to be modified: " << markup::text(entryDn, request.dialect()) << "</p>" << endl;
+    } else {
+        request.out << "DN to be modified: " << markup::text(entryDn, request.dialect()) << cgicc::br() << endl;
+    }
     // The directory is not asked for a DN it would get cut short, nor when
     // nothing is to change: that is a change complete.
     int result = LDAP_SUCCESS;

@@ -200,9 +200,11 @@ TEST(PageFrame, ThePageForARequestWithoutAnActionKey)
                             "Quorlex \"Community\" version from Tovarin<p>\n" + kNoData + "</body></html>"},
         {"WmlMinimal",
          "Content-Type: text/vnd.wap.wml; charset=UTF-8\n\n<?xml version=\"1.0\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML "
-         "1.3//EN\" \"http://www.wapforum.org/DTD/wml13.dtd\">\n<wml>\n<card id=\"modldappasswd\" title=\"modify "
-         "database entry.\" newcontext=\"true\">\n<p>Quorlex \"Community\" from Tovarin</p>\n" +
-             kNoData + "</card>\n</wml>\n"},
+         "1.3//EN\" \"http://www.wapforum.org/DTD/wml13.dtd\">\n<wml>\n<card id=\"search\" title=\"Database search.\" newcontext=\"true\">\n"
+         "<p>Quorlex \"Community\" from Tovarin</p>\n<p><b>QUORLEX: Database search</b></p>\n<p>Search for:<br/>\n"
+         "<input name=\"searchfor\" type=\"text\"/>\n<do type=\"accept\" label=\"Search\">\n"
+         "<go method=\"post\" href=\"/cgi-bin/quorlex.cgi\">\n<postfield name=\"quorlexdomain\" value=\"test\"/>\n"
+         "<postfield name=\"searchfor\" value=\"$(searchfor)\"/>\n</go>\n</do>\n</p>\n</card>\n</wml>\n"},
         {"htmlextra",
          "Content-Type: text/plain\n\nNo PageType specified in Quorlex configuration file!\n" + kNoData},
         {"", "Content-Type: text/plain\n\nNo PageType specified in Quorlex configuration file!\n" + kNoData},

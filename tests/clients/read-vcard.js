@@ -67,8 +67,16 @@ function parameters(property) {
   return params.sort()
 }
 
+// A photo as the hex digits of its bytes, decoded from base64 or from the
+// data URI of 4.0.
+function photo(value) {
+  const data = value.startsWith('data:') ? value.slice(value.indexOf(',') + 1) : value
+  return Buffer.from(data.replace(/\s+/g, ''), 'base64').toString('hex')
+}
+
 function components(name, property) {
   let value = property.valueOf()
+  if (name === 'PHOTO') return [photo(value)]
   const encoding = property.encoding
   if (typeof encoding === 'string' && encoding.toUpperCase() === 'QUOTED-PRINTABLE') {
     value = quotedPrintable(value, property.charset)

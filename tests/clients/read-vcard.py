@@ -8,6 +8,7 @@ message when a card does not parse or does not validate.
 Properties are printed grouped by name, in the order in which a name first
 occurs, each group in the order of its lines (vobject keeps no other).
 """
+import base64
 import json
 import sys
 
@@ -20,8 +21,21 @@ STRUCTURED = {
 TRANSPORT = {"ENCODING", "CHARSET"}
 
 
+def photo(value):
+    """A photo as the hex digits of its bytes: decoded from base64 by the
+    parser (2.1, 3.0) or from the data URI (4.0). vobject reads 3.0 rules
+    alone and cuts a 4.0 data URI at its comma: what it kept is printed."""
+    if isinstance(value, str):
+        if not value.startswith("data:") or "," not in value:
+            return value
+        value = base64.b64decode(value.split(",", 1)[1])
+    return value.hex()
+
+
 def components(line):
     name = line.name.upper()
+    if name == "PHOTO":
+        return [photo(line.value)]
     if name in STRUCTURED:
         parts = [getattr(line.value, field) for field in STRUCTURED[name]]
     elif name == "ORG":

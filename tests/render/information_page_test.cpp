@@ -74,11 +74,11 @@ TEST(InformationPage, FramePerPageTypeWithAndWithoutReturnLink)
         {"WmlMinimal",
          {"<card id=\"info\" title=\"Database Information.\" newcontext=\"true\">\n",
           "</p>\n"
-          "Roe, Jane <br/>\n"
-          "Name:<br/>\nJane Roe<br/>\n",
-          "Description:<br/>\n<br/>\n"
-          "<br/>\n"},
-         "<br/>\n</card>\n</wml>\n", "<br/>\n</card>\n</wml>\n",
+          "<p><b>Roe, Jane </b><br/></p>\n"
+          "<p>Name:<br/>\nJane Roe<br/></p>\n",
+          "<p>Description:<br/>\n<br/></p>\n"
+          "<p><br/></p>\n"},
+         "<p><br/></p>\n</card>\n</wml>\n", "<p><br/></p>\n</card>\n</wml>\n",
          {"QUORLEX: Database Information", "<h3>", "<table", "Return"}},
     };
     for (const PageTypeCase& c : cases) {

@@ -86,10 +86,10 @@ TEST(ModifyForm, WmlCardHoldsTheInputsAndPostsTheFormsKeys)
         .field("field:telephoneNumber:F:F:Telephone:phone:T:T:T:20:0::F");
     const CgiResult result = modifyForm("Anna Smithson", config);
     ASSERT_TRUE(result.exitedWith(0)) << result;
-    const std::string tail = result.body().substr(result.body().find("<h1>"));
+    const std::string tail = result.body().substr(result.body().find("<p><b>"));
     const std::size_t tag = tail.find("name=\"q") + 6;
     const std::string v = tail.substr(tag, tail.find('_', tag) - tag); // the variables' tag
-    EXPECT_EQ("<h1>QUORLEX: Modify database entry</h1>\n<p>\nSmithson, Anna <br/>\n"
+    EXPECT_EQ("<p><b>QUORLEX: Modify database entry</b></p>\n<p>\nSmithson, Anna <br/>\n"
               "Surname: <input type=\"text\" name=\"" + v + "_1\" value=\"Smithson\"/><br/>\n"
               "Telephone: (not editable here)<br/>\n"
               "Password: <input type=\"password\" name=\"" + v + "_pw\"/><br/>\n"

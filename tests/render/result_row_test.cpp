@@ -11,6 +11,7 @@
 #include "CgiRun.h"
 #include "Config.h"
 #include "Directory.h"
+#include "Clients.h"
 #include "Expect.h"
 #include "Process.h"
 #include "tests/search/SearchRequests.h"
@@ -82,10 +83,13 @@ TEST(ResultRow, RowPerPageType)
                             link("createupdateform=John+Smith") + kModifyText + "<br/>\n" + link(deleteQuery) +
                             kDeleteText + kJohnMap + "<br />" + link("vcard=John+Smith") + kVcardText +
                             "<br /><hr />\n</body></html>"},
-        // A deck is XML: the links' separator is a character reference.
-        {"WmlMinimal", "</p>" + kJohnDirectoryLink + "Smith, John </a><p>" + kJohnMail + "</p><p>" + kJohnPhone +
-                           "</p><p><i>none</i></p><p>" + link("info=John+Smith", "&amp;") + kDisplayText + "</p>" +
-                           withReferences(kJohnMap) + "<p>" + link("vcard=John+Smith", "&amp;") + kVcardText + "</p></card>\n"},
+        // A deck is XML: the links' separator is a character reference. It
+        // is WML too: the heading in a paragraph in large type, links in
+        // paragraphs and holding text alone.
+        {"WmlMinimal", "</p><p><big>" + kJohnDirectoryLink + "Smith, John </a></big></p><p>" + kJohnMail + "</p><p>" +
+                           kJohnPhone + "</p><p><i>none</i></p><p>" + link("info=John+Smith", "&amp;") +
+                           kDisplayText + "</p><p>" + withReferences(kJohnMap) + "</p><p>" +
+                           link("vcard=John+Smith", "&amp;") + "VCard</a></p></card>\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pageType);
@@ -286,9 +290,7 @@ TEST(ResultRow, DirectoryValuesNeverReachMarkupUnescaped)
                 EXPECT_TRUE(lacks(result.out, raw)) << text;
             }
             if (std::string(pageType) == "WmlMinimal") {
-                const ProcessResult lint = runProcess({{"/usr/bin/xmllint", "--noout", "--nonet", "-"}, {},
-                                                       result.body()});
-                EXPECT_TRUE(lint.exitedWith(0)) << text << ": " << lint.err;
+                EXPECT_TRUE(validWmlDeck(result.body())) << text;
             }
         }
     }

@@ -102,10 +102,10 @@ TEST_F(SeveralValues, ResultRowShowsEveryValueInDirectoryOrder)
                                   separated(kPhones, "<br>") + "<br />"});
 
     const CgiResult wml = search("phone", "555 0301", severalValuesConfig("WmlMinimal"));
-    EXPECT_IN_ORDER(wml.out, {sn + " <p>" + separated(kMails, "<br/>") + "</p><p>" + separated(kPhones, "<br/>") +
+    EXPECT_IN_ORDER(wml.out, {"<p><big>" + sn + " </big></p><p>" + separated(kMails, "<br/>") + "</p><p>" + separated(kPhones, "<br/>") +
                               "</p><p>" + separated(kWebPages, "<br/>") + "</p><p>" + separated(kAbout, "<br/>") +
-                              "</p><a href=\"http://maps.google.com/lochp?hl=en&amp;tab=wl&amp;q=Second+City%2012345\">"
-                              "Map</a>"});
+                              "</p><p><a href=\"http://maps.google.com/lochp?hl=en&amp;tab=wl&amp;q=Second+City%2012345\">"
+                              "Map</a></p>"});
 }
 
 TEST_F(SeveralValues, InformationPageShowsEveryValueInDirectoryOrder)
@@ -122,10 +122,10 @@ TEST_F(SeveralValues, InformationPageShowsEveryValueInDirectoryOrder)
                             "<tr><td bgcolor=\"silver\" >Web:</td><td>" + separated(kWebPages, "<br>") + "</td></tr>\n",
                             "<tr><td bgcolor=\"silver\" >About:</td><td>" + separated(kAbout, "<br>") + "</td></tr>\n"});
     const std::string wml = information("WmlMinimal");
-    EXPECT_IN_ORDER(wml, {"E-mail:<br/>\n" + separated(mails, "<br/>") + "<br/>\n",
-                          "Telephone:<br/>\n" + separated(kPhones, "<br/>") + "<br/>\n",
-                          "Web:<br/>\n" + separated(kWebPages, "<br/>") + "<br/>\n",
-                          "About:<br/>\n" + separated(kAbout, "<br/>") + "<br/>\n"});
+    EXPECT_IN_ORDER(wml, {"<p>E-mail:<br/>\n" + separated(mails, "<br/>") + "<br/></p>\n",
+                          "<p>Telephone:<br/>\n" + separated(kPhones, "<br/>") + "<br/></p>\n",
+                          "<p>Web:<br/>\n" + separated(kWebPages, "<br/>") + "<br/></p>\n",
+                          "<p>About:<br/>\n" + separated(kAbout, "<br/>") + "<br/></p>\n"});
 }
 
 TEST(SeveralValuesSort, ListingOrderStaysByTheFirstValues)

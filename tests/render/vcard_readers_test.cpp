@@ -4,6 +4,8 @@
 // directory's values in their places: no property lost and none added.
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,73 @@ TEST(VcardReaders, HardValuesReadBackInTheirPlacesInEveryVersion)
                 ASSERT_TRUE(reading.parsed) << reading.error << "\n" << result.body();
                 EXPECT_EQ(expected, reading.lines) << result.body();
             }
+        }
+    }
+}
+
+std::string hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string sampleJpeg()
+{
+    std::ifstream file(std::string(QUORLEX_SOURCE_DIR) + "/sample/photos/mei.tanaka.jpg", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST(VcardReaders, CompleteCardsWithAPhotoReadBackInEveryReader)
+{
+    // Every component of the name and the address, a CJK name, a value
+    // long enough to be folded, and a real JPEG photo (the first JPEG value), which each reader
+    // must decode to the very bytes of the directory.
+    const std::string jpeg = sampleJpeg();
+    ASSERT_GT(jpeg.size(), 1000u);
+    const std::string name = uniqueName("李 小龍");
+    const std::string note = "长的描述 " + std::string(50, 'n') + " 一二三四五六七八九十 end";
+    const ScratchEntry person = ScratchEntry::person(
+        name, {{"objectClass", "quorlexAddressCountry"}, {"sn", "李"}, {"givenName", "小龍"}, {"street", "天安门 1"},
+               {"l", "北京"}, {"st", "北京市"}, {"postalCode", "100000"}, {"c", "CN"}, {"description", note},
+               {"jpegPhoto", "GIF89a, not a JPEG"}, {"jpegPhoto", jpeg}});
+    ASSERT_TRUE(person.added());
+    for (const std::string version : {"2.1", "3.0", "4.0"}) {
+        SCOPED_TRACE(version);
+        Config config = hardCaseConfig(version);
+        config.setting("VcardPhoto:jpegPhoto");
+        const CgiResult result = vcard(name, config);
+        const std::vector<std::string> expected{
+            line("VERSION", {version}), line("ORG", {"Example Org"}), line("FN", {name}), line("N", {"李", "小龍"}),
+            line("ADR;type=work", {"", "", "天安门 1", "北京", "北京市", "100000", "CN"}), line("NOTE", {note}),
+            line("PHOTO", {hex(jpeg)}), "END"};
+        std::vector<VcardReader> readers(std::begin(kReaders), std::end(kReaders));
+        if (version == "4.0") {
+            readers.push_back(VcardReader::vcard4);
+        }
+        for (const VcardReader reader : readers) {
+            SCOPED_TRACE(readerName(reader));
+            const VcardReading reading = readVcards(reader, result.body());
+            ASSERT_TRUE(reading.parsed) << reading.error << "\n" << result.body();
+            std::vector<std::string> lines = reading.lines;
+            for (std::string& text : lines) { // vobject names the photo's type among the parameters
+                if (text.rfind("PHOTO;", 0) == 0) {
+                    text = "PHOTO" + text.substr(text.find('\t'));
+                }
+            }
+            if (reader == VcardReader::vobject && version == "4.0") {
+                // vobject knows the rules of 3.0 alone: it ends the value
+                // at the data URI's comma, which 4.0 leaves unescaped.
+                std::vector<std::string> cut = expected;
+                cut[6] = line("PHOTO", {"data:image/jpeg;base64"});
+                EXPECT_EQ(cut, lines) << result.body();
+                continue;
+            }
+            EXPECT_EQ(expected, lines) << result.body();
         }
     }
 }

@@ -10,6 +10,7 @@
 
 #include "CgiRun.h"
 #include "Config.h"
+#include "Directory.h"
 #include "Expect.h"
 
 namespace quorlex::test {
@@ -66,9 +67,16 @@ TEST(Vcard, StandardFieldsGiveHeadersAndOneCardByteForByte)
 TEST(Vcard, CharsetComesFromTheDomainAndOrgLineStaysWhenEmpty)
 {
     const CgiResult result = vcard("Jürgen Müller", Config().setting("VcardCharset:utf-8"));
-    EXPECT_IN_ORDER(result.out, {headers("Jrgen Mller", "J%C3%BCrgen%20M%C3%BCller", "utf-8") +
-                                     crlf("begin:vcard\nVERSION:2.1\norg:\nFN:Jürgen Müller\nN:Müller;Jürgen\n"),
-                                 crlf("ADR;WORK:;;Königstraße 5;München;Bayern;80331;DE\n")});
+    // A value beyond ASCII names the charset its bytes are in; the plain
+    // file name carries the name under Latin letters.
+    EXPECT_IN_ORDER(result.out,
+                    {headers("Jurgen Muller", "J%C3%BCrgen%20M%C3%BCller", "utf-8") +
+                         crlf("begin:vcard\nVERSION:2.1\norg:\nFN;CHARSET=utf-8:Jürgen Müller\n"
+                              "N;CHARSET=utf-8:Müller;Jürgen\n"),
+                     crlf("ADR;WORK;CHARSET=utf-8:;;Königstraße 5;München;Bayern;80331;DE\n")});
+    // ASCII values carry none, and the charset of ASCII describes no other byte.
+    EXPECT_IN_ORDER(vcard("Jane Roe", Config().setting("VcardCharset:utf-8")).body(), {"\r\nFN:Jane Roe\r\n"});
+    EXPECT_IN_ORDER(vcard("Jürgen Müller", Config()).body(), {"\r\nFN:Jürgen Müller\r\n"});
 }
 
 struct LayoutCase {
@@ -154,7 +162,42 @@ TEST(Vcard, FileNameCannotBreakTheHeaders)
     // The key reaches the headers only as letters, digits and "-._ " and
     // percent-encoded: quotes, line breaks and header text stay inside.
     const CgiResult result = vcard("a\"b\r\nX-Injected: 1;../c", withOrgName());
-    EXPECT_EQ(headers("abX-Injected 1..c", "a%22b%0D%0AX-Injected%3A%201%3B..%2Fc"), result.out);
+    EXPECT_EQ(headers("abX-Injected 1..c", "a%22bX-Injected%3A%201%3B..c"), result.out);
+}
+
+TEST(Vcard, FileNameIsSafeToSaveInBothForms)
+{
+    // Path separators, control characters, bidirectional controls (which
+    // can show "gpj.vcf" as "fcv.jpg") and leading dots are left out of
+    // both forms; "vcard" when nothing remains. U+202E is E2 80 AE.
+    const struct {
+        const char* key;
+        const char* plain;
+        const char* encoded;
+    } cases[] = {
+        {"../../etc/passwd", "etcpasswd", "etcpasswd"},
+        {"a\\b/c", "abc", "abc"},
+        {"..", "vcard", "vcard"},
+        {".hidden", "hidden", "hidden"},
+        {"evil\xe2\x80\xaegpj.exe", "evilgpj.exe", "evilgpj.exe"},
+        {"\xe2\x81\xa6x\xe2\x81\xa9\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa", "x", "x"},
+        {"line\r\nbreak\ttab\x7f\xc2\x85", "linebreaktab", "linebreaktab"},
+        {"/\\\r\n", "vcard", "vcard"},
+        {"Zoë\xff", "Zoe", "Zo%C3%AB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.key)));
+        EXPECT_EQ(headers(c.plain, c.encoded), vcard(c.key, withOrgName()).out);
+    }
+}
+
+TEST(Vcard, PlainFileNameOfOtherScriptsIsTheirLatinTransliteration)
+{
+    EXPECT_EQ(headers("Ivan Petrov", "%D0%98%D0%B2%D0%B0%D0%BD%20%D0%9F%D0%B5%D1%82%D1%80%D0%BE%D0%B2"),
+              vcard("Иван Петров", withOrgName()).out);
+    const std::string cjk = vcard("李 小龍", withOrgName()).out;
+    EXPECT_IN_ORDER(cjk, {"filename=\"li xiao long.vcf\"; filename*=UTF-8''%E6%9D%8E%20%E5%B0%8F%E9%BE%8D.vcf\n"});
+    EXPECT_IN_ORDER(vcard("محمد", withOrgName()).out, {"filename=\"mhmd.vcf\""});
 }
 
 TEST(Vcard, EntriesSharingTheCnGiveOneCardEach)
@@ -182,15 +225,51 @@ TEST(Vcard, VersionDirective)
         SCOPED_TRACE(version);
         Config config = fields;
         config.setting(std::string("VcardVersion:") + version);
+        const CgiResult result = vcard("John Smith", config);
+        EXPECT_EQ("Content-Type: text/vcard; charset=utf-8\n"
+                  "Content-Disposition: attachment; filename=\"John Smith.vcf\"; filename*=UTF-8''John%20Smith.vcf\n\n",
+                  result.headers() + "\n\n");
         EXPECT_EQ(crlf(std::string("begin:vcard\nVERSION:") + version +
-                       "\norg:Example Org\nFN:John Smith\nADR;TYPE=work:;;12 Main St\\, Apt 4\n"
+                       "\norg:Example Org\nFN:John Smith\nADR;TYPE=work:;;12 Main St\\, Apt 4;;;;\n"
                        "TEL;TYPE=work,voice:+1 (555) 123-4567\nend:vcard\n"),
-                  vcard("John Smith", config).body());
+                  result.body());
     }
     const CgiResult wrong = vcard("John Smith", Config(fields).setting("VcardVersion:3"));
     EXPECT_IN_ORDER(wrong.out, {"Content-Type: text/html", "Message: ERROR: VcardVersion must be 2.1, 3.0 or 4.0, "
                                                            "not \"3\", in <TT>"});
     EXPECT_IN_ORDER(wrong.err, {"VcardVersion must be 2.1, 3.0 or 4.0, not \"3\""});
+}
+
+TEST(Vcard, StructuredPropertiesHoldEveryComponentAndLongLinesFold)
+{
+    // 3.0 and 4.0: N with its five components, ADR with its seven; lines
+    // beyond 75 octets continue after CR LF and a blank, cut between
+    // characters. 2.1 keeps its layout and its long lines.
+    const std::string note = "Straße " + std::string(61, 'x') + "ö€😀 end";
+    const std::string cn = uniqueName("Fold Person");
+    const ScratchEntry person = ScratchEntry::person(cn, {{"sn", "Fold"}, {"description", note}});
+    ASSERT_TRUE(person.added());
+    Config config = withOrgName();
+    config.clearFields()
+        .field("field:cn:F:F:Name:name:F:F:F:30:0:FN:F")
+        .field("field:sn:F:F:Surname:surname:F:F:F:20:0:N:F")
+        .field("field:street:F:F:Street:street:F:F:F:30:0:ADR;TYPE=home:F")
+        .field("field:postalCode:F:F:Zip:zip:F:F:F:30:0:+:F") // the locality's place
+        .field("field:description:F:F:About:about:F:F:F:30:0:NOTE:F");
+    EXPECT_IN_ORDER(vcard(cn, config).body(), {"\r\nN:Fold\r\nNOTE:" + note + "\r\n"});
+    config.setting("VcardVersion:4.0");
+    const std::string card = vcard(cn, config).body();
+    // "NOTE:Straße " is 13 octets and the x 61 more: "ö" would end the line
+    // at 76, so the line ends before it.
+    EXPECT_IN_ORDER(card, {"\r\nN:Fold;;;;\r\n", "NOTE:Straße " + std::string(61, 'x') + "\r\n ö€😀 end\r\n"});
+    for (std::size_t start = 0, end; (end = card.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string line = card.substr(start, end - start);
+        EXPECT_LE(line.size(), 75u) << line;
+        EXPECT_NE(0x80, static_cast<unsigned char>(line.size() > 1 ? line[1] : 'a') & 0xC0) << line;
+    }
+    EXPECT_EQ(std::string::npos, card.find("\r\nADR")) << "an address without a value is not written";
+    const CgiResult jane = vcard("Jane Roe", Config(config).setting("VcardVersion:3.0"));
+    EXPECT_IN_ORDER(jane.body(), {"\r\nN:Roe;;;;\r\nADR;TYPE=home:;;1 Elm Street;62701;;;\r\n"});
 }
 
 TEST(Vcard, ComesBeforeTheInformationPageOfTheSameRequest)

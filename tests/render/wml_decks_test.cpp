@@ -111,6 +111,103 @@ TEST(WmlDecks, HostileRequestValuesAndDomainNamesGiveWellFormedDecks)
     }
 }
 
+// Every deck type, each checked against WML 1.3's content model (CgiRun
+// validates every deck), with the texts of the classic pages in their order.
+TEST(WmlDecks, EveryDeckTypeIsValidWml13WithItsTexts)
+{
+    const std::string cn = uniqueName("Deck Type");
+    const ScratchEntry person = ScratchEntry::person(cn, {{"sn", "Typed"}});
+    ASSERT_TRUE(person.added());
+    const Config config = Config(deckConfig()).setting("UpdateModify:T");
+    const auto deck = [&](const std::vector<std::pair<std::string, std::string>>& fields, const Config& c) {
+        std::string body = "quorlexdomain=" + formEncode(Config::domain);
+        for (const auto& [key, text] : fields) {
+            body += "&" + formEncode(key) + "=" + formEncode(text);
+        }
+        const CgiResult result = post(body, c);
+        EXPECT_TRUE(validWmlDeck(result.body()));
+        return result.body();
+    };
+    // The domain's own address: a search card with the domain's options.
+    EXPECT_IN_ORDER(deck({}, config), {"<card id=\"search\"", "<p><b>QUORLEX: Database search</b></p>",
+                                       "<select name=\"selectoption\">", "<option value=\"name\">Name</option>",
+                                       "<input name=\"searchfor\" type=\"text\"/>", "<do type=\"accept\"",
+                                       "<go method=\"post\" href=\"/cgi-bin/quorlex.cgi\">",
+                                       "<postfield name=\"quorlexdomain\" value=\"test\"/>",
+                                       "<postfield name=\"selectoption\" value=\"$(selectoption)\"/>",
+                                       "<postfield name=\"searchfor\" value=\"$(searchfor)\"/>", "</do>\n</p>"});
+    EXPECT_IN_ORDER(deck({{"selectoption", "name"}, {"searchfor", cn}}, config),
+                    {"<card id=\"results\"", "<p><big><a href=\"ldap://", "Typed", "</a></big></p>", ">Display</a></p>", ">VCard</a></p>"});
+    // Empty results and unknown options say so.
+    EXPECT_IN_ORDER(deck({{"selectoption", "name"}, {"searchfor", "nobody-at-all"}}, config),
+                    {"<p>Number of matches:0</p>\n</card>"});
+    // An unknown option leaves the filter empty, which the server answers
+    // by dropping the connection; the client library keeps its notice of
+    // that, which the sanitizer build is told to overlook for this run.
+    CgiRequest unknown;
+    unknown.method = "POST";
+    unknown.body = form({{"quorlexdomain", Config::domain}, {"selectoption", "no-such-option"}, {"searchfor", "x"}});
+    unknown.config = config;
+    unknown.environment = {{"LSAN_OPTIONS", "fast_unwind_on_malloc=0:print_suppressions=0:suppressions=" +
+                                                std::string(QUORLEX_SOURCE_DIR) + "/tests/search/disconnection-leak.supp"}};
+    EXPECT_IN_ORDER(runCgi(unknown).body(), {"<p>Search error</p>\n</card>"});
+    EXPECT_IN_ORDER(deck({{"info", cn}}, config), {"<p><b>", "Typed", "</b><br/></p>", "<p>Name:<br/>\n" + cn});
+    EXPECT_IN_ORDER(deck({{"createupdateform", cn}}, config),
+                    {"<p><b>QUORLEX: Modify database entry</b></p>", "<input ", "<go method=\"post\""});
+    EXPECT_IN_ORDER(deck({{"createdeleteform", person.dn()}}, config),
+                    {"<p><b>QUORLEX: Delete Database Entry</b></p>", "deletepassword", "<postfield name=\"delentry\""});
+    // Refused changes carry their messages; cards of actions the domain
+    // does not allow are not served.
+    EXPECT_IN_ORDER(deck({{"delentry", person.dn()}}, config), {"<p>Password Required<br/>You must enter a password.</p>"});
+    EXPECT_IN_ORDER(deck({{"delentry", person.dn()}, {"deletepassword", "wrong"}}, config), {"<p>Delete failed"});
+    const Config locked = Config(deckConfig()).setting("DeleteEntry:F");
+    EXPECT_IN_ORDER(deck({{"delentry", person.dn()}, {"deletepassword", "adminpw"}}, locked),
+                    {"<p>Delete failed<br/>Entries cannot be deleted in this directory.</p>"});
+    const std::string noDelete = deck({{"createdeleteform", person.dn()}}, locked);
+    EXPECT_IN_ORDER(noDelete, {"<p>Entries cannot be deleted in this directory.</p>\n</card>"});
+    EXPECT_TRUE(lacks(noDelete, "deletepassword"));
+    const std::string noModify = deck({{"createupdateform", cn}}, Config(deckConfig()).setting("UpdateModify:F"));
+    EXPECT_IN_ORDER(noModify, {"<p>Entries cannot be modified in this directory.</p>\n</card>"});
+    EXPECT_TRUE(lacks(noModify, "<input"));
+    EXPECT_IN_ORDER(deck({{"entrydn", person.dn()}, {"ldapcn", cn}, {"sn", "X"}, {"updatepassword", "wrong"}}, config),
+                    {"<p><b>QUORLEX: Database Update</b></p>"});
+    EXPECT_IN_ORDER(deck({{"adddn", "x"}, {"addpassword", "wrong"}}, config),
+                    {"<p><b>QUORLEX: Database Entry Addition</b></p>"});
+}
+
+TEST(WmlDecks, LongResultListsGoOnInCardsWithAMoreLink)
+{
+    const std::string prefix = uniqueName("Paged");
+    std::vector<ScratchEntry> people;
+    for (int i = 0; i < 7; ++i) {
+        people.push_back(ScratchEntry::person(prefix + " " + std::to_string(i), {{"sn", "Paged"}}));
+        ASSERT_TRUE(people.back().added());
+    }
+    const std::string body = search("name", prefix + "*", Config(deckConfig()).setting("ResultPageSize:3")).body();
+    EXPECT_TRUE(validWmlDeck(body));
+    EXPECT_IN_ORDER(body, {"<card id=\"results\" title=\"Results from database search.\" newcontext=\"true\">",
+                           prefix + " 0", prefix + " 2", "<p><a href=\"#results2\">More</a></p>\n</card>\n"
+                           "<card id=\"results2\" title=\"Results from database search.\">",
+                           prefix + " 3", prefix + " 5", "<a href=\"#results3\">More</a>", prefix + " 6", "</card>\n</wml>"});
+    EXPECT_EQ(2u, occurrences(body, ">More</a>"));
+    // Without the directive a card holds ten rows.
+    const std::string ten = search("name", prefix + "*", deckConfig()).body();
+    EXPECT_EQ(0u, occurrences(ten, ">More</a>"));
+}
+
+TEST(WmlDecks, ServerNameControlBytesAreLeftOut)
+{
+    CgiRequest request;
+    request.method = "POST";
+    request.body = form({{"quorlexdomain", Config::domain}, {"selectoption", "name"}, {"searchfor", "Jane Roe"}});
+    request.config = deckConfig();
+    request.environment = {{"SERVER_NAME", "\x01javascript:alert(1)\x02"}};
+    const CgiResult result = runCgi(request);
+    EXPECT_IN_ORDER(result.body(), {"href=\"http://javascript:alert(1)"});
+    EXPECT_TRUE(lacks(result.body(), "\x01"));
+    EXPECT_TRUE(lacks(result.body(), "\x02"));
+}
+
 TEST(WmlDecks, ErrorDeckLeavesOutWhatXmlCannotCarry)
 {
     // A configuration error names the requested domain; on a deck the

@@ -140,7 +140,8 @@ TEST(Listing, NothingFound)
     const CgiResult minimal = search("surname", "Nobody", Config().setting("PageType:HtmlMinimal"));
     EXPECT_IN_ORDER(minimal.out, {"version from Tovarin<p>\n</body></html>"});
     const CgiResult wml = search("surname", "Nobody", Config().setting("PageType:WmlMinimal"));
-    EXPECT_IN_ORDER(wml.out, {"<p>Quorlex \"Community\" from Tovarin</p>\n</card>\n</wml>\n"});
+    // A deck's card says so rather than stay empty.
+    EXPECT_IN_ORDER(wml.out, {"<p>Quorlex \"Community\" from Tovarin</p>\n<p>Number of matches:0</p>\n</card>\n</wml>\n"});
 }
 
 TEST(Listing, TableAndTailOnlyOnFullPages)
@@ -168,7 +169,7 @@ TEST(Listing, SizeLimitNoticeThenWhatCameBack)
         {"HtmlMinimal", "version from Tovarin<p>\n" + notice + "</p>\n<a href=\"ldap://"},
         // A deck stays well-formed: the notice is a paragraph of its own.
         {"WmlMinimal", "<p>Quorlex \"Community\" from Tovarin</p>\n<p>" + notice.substr(0, notice.size() - 1) +
-                           "</p>\n<a href=\"ldap://"},
+                           "</p>\n<p><big><a href=\"ldap://"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pageType);

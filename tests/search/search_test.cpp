@@ -188,7 +188,7 @@ TEST(Search, FailedSearchIsReportedPerPageTypeAndThePageStillEnds)
          "Search error\n"
          "<br /><a href=\"http://localhost/index.html\">Return</a><br /></body></html>",
          ""},
-        {"WmlMinimal", "<p>Quorlex \"Community\" from Tovarin</p>\n</card>\n</wml>\n", ""},
+        {"WmlMinimal", "<p>Quorlex \"Community\" from Tovarin</p>\n<p>Search error</p>\n</card>\n</wml>\n", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pageType);
@@ -220,7 +220,7 @@ TEST(Search, PageAroundTheListingPerPageType)
         {"HtmlMinimal", true, {"<title>QUORLEX</title>", "info=John+Smith"},
          "<hr />\n<br /><a href=\"http://localhost/index.html\">Return</a><br /></body></html>"},
         {"WmlMinimal", true, {"<card id=\"results\" title=\"Results from database search.\" newcontext=\"true\">\n"},
-         "VCard</font></a></p></card>\n</wml>\n"},
+         "VCard</a></p></card>\n</wml>\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pageType) + (c.returnLink ? " with" : " without") + " UrlReturnLink");

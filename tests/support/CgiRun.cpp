@@ -190,9 +190,10 @@ CgiResult runCgi(const CgiRequest& request) {
         ADD_FAILURE() << command.argv[0] << " " << describeStatus(result) << " (query \"" << request.query
                       << "\", body \"" << request.body << "\")\n"
                       << static_cast<const ProcessResult&>(result);
-    // A WAP phone reads a deck as XML: every deck a test makes must parse.
+    // A WAP phone reads a deck as WML 1.3: every deck a test makes must be
+    // valid against its content model.
     if (result.headers().find("Content-Type: text/vnd.wap.wml") != std::string::npos) {
-        EXPECT_TRUE(wellFormedXml(result.body())) << "the deck of query \"" << request.query << "\", body \""
+        EXPECT_TRUE(validWmlDeck(result.body())) << "the deck of query \"" << request.query << "\", body \""
                                                   << request.body << "\"";
     }
     return result;

@@ -61,7 +61,7 @@ std::string cgiProgram();
 
 // Runs the program. A run that exceeds the time limit (the child and its
 // process group are killed) or that ends by a signal is a test failure, and
-// so is a WML deck that is not well-formed XML (xmllint reads every one).
+// so is a WML deck that is not valid WML 1.3 (xmllint validates every one).
 CgiResult runCgi(const CgiRequest& request);
 
 // Shorthands: a GET with the query, a POST with the body.

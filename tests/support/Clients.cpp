@@ -48,15 +48,23 @@ std::string json(const std::string& text) {
 
 } // namespace
 
-const char* readerName(VcardReader reader) { return reader == VcardReader::vobject ? "vobject" : "vcf"; }
+const char* readerName(VcardReader reader) {
+    switch (reader) {
+    case VcardReader::vobject: return "vobject";
+    case VcardReader::vcf: return "vcf";
+    case VcardReader::vcard4: return "vcard4";
+    }
+    return "?";
+}
 
 std::ostream& operator<<(std::ostream& os, VcardReader reader) { return os << readerName(reader); }
 
 VcardReading readVcards(VcardReader reader, const std::string& text) {
     const std::string dir = QUORLEX_CLIENTS_DIR;
     VcardReading reading;
-    if (reader == VcardReader::vcf && !std::ifstream(dir + "/node_modules/vcf/package.json")) {
-        reading.error = "the npm package vcf is missing in " + dir + ": run scripts/setup.sh";
+    const std::string package = readerName(reader);
+    if (reader != VcardReader::vobject && !std::ifstream(dir + "/node_modules/" + package + "/package.json")) {
+        reading.error = "the npm package " + package + " is missing in " + dir + ": run scripts/setup.sh";
         return reading;
     }
     const TemporaryFile file(text, "quorlex-client");
@@ -64,7 +72,7 @@ VcardReading readVcards(VcardReader reader, const std::string& text) {
     if (reader == VcardReader::vobject)
         command.argv = {"/usr/bin/python3", dir + "/read-vcard.py", file.path()};
     else
-        command.argv = {"node", dir + "/read-vcard.js", file.path()};
+        command.argv = {"node", dir + (reader == VcardReader::vcf ? "/read-vcard.js" : "/read-vcard4.js"), file.path()};
     command.environment = clientEnvironment();
     const ProcessResult result = runProcess(command);
     reading.parsed = result.exitedWith(0);
@@ -95,6 +103,20 @@ std::string property(const std::string& nameAndParameters, std::initializer_list
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "not well-formed XML (xmllint " << describeStatus(result) << "):\n"
                                          << result.err << "--- the text:\n"
+                                         << text;
+}
+
+::testing::AssertionResult validWmlDeck(const std::string& text) {
+    ProcessCommand command;
+    command.argv = {"xmllint", "--noout", "--nonet", "--valid", "-"};
+    command.environment = clientEnvironment();
+    command.environment.push_back(std::string("XML_CATALOG_FILES=") + QUORLEX_CLIENTS_DIR + "/wml-catalog.xml");
+    command.input = text;
+    const ProcessResult result = runProcess(command);
+    if (result.exitedWith(0) && result.err.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not a valid WML 1.3 deck (xmllint " << describeStatus(result) << "):\n"
+                                         << result.err << "--- the deck:\n"
                                          << text;
 }
 

@@ -1,5 +1,5 @@
 // The programs that clients read Quorlex output with, run on a response:
-// two vCard parsers (tests/clients) and an XML parser for WML decks.
+// vCard parsers (tests/clients) and an XML parser for WML decks.
 //
 //   EXPECT_EQ(expectedLines, readVcards(VcardReader::vobject, result.body()).lines);
 //   EXPECT_TRUE(wellFormedXml(result.body()));
@@ -18,6 +18,7 @@ namespace quorlex::test {
 enum class VcardReader {
     vobject, // python3-vobject, validating
     vcf,     // the npm package "vcf"
+    vcard4,  // the npm package "vcard4", strict RFC 6350 (4.0 cards only)
 };
 
 const char* readerName(VcardReader reader);
@@ -42,6 +43,11 @@ std::string property(const std::string& nameAndParameters, std::initializer_list
 // xmllint --noout over the text: succeeds when it is well-formed XML, else
 // carries xmllint's messages.
 ::testing::AssertionResult wellFormedXml(const std::string& text);
+
+// xmllint --valid over a deck, its document type resolved to the content
+// model of WML 1.3 in tests/clients/wml13.dtd (no network): succeeds when
+// the deck is well-formed and valid WML 1.3, else carries the messages.
+::testing::AssertionResult validWmlDeck(const std::string& text);
 
 } // namespace quorlex::test
 

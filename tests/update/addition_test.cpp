@@ -156,7 +156,7 @@ TEST(Addition, MissingMandatoryValueAddsNothing)
                                             result.configPath +
                                             " as mandatory was not entered for LDAP attribute: sn\n</body></html>"});
         } else {
-            EXPECT_IN_ORDER(result.body(), {"<h1>QUORLEX: Database Entry Addition</h1>\n</card>\n</wml>\n"});
+            EXPECT_IN_ORDER(result.body(), {"<p><b>QUORLEX: Database Entry Addition</b></p>\n</card>\n</wml>\n"});
         }
         EXPECT_TRUE(directory().search("(givenName=" + given + ")").empty());
     }
@@ -235,8 +235,8 @@ TEST(Addition, WmlPageShowsNoTable)
     const CgiResult result = postForm(addRequest({{"given", "Ann"}, {"surname", s}}), config);
     ASSERT_TRUE(result.exitedWith(0)) << result;
     EXPECT_IN_ORDER(result.body(), {"<card id=\"addition\" title=\"Database Entry Addition.\" newcontext=\"true\">",
-                                    "<h1>QUORLEX: Database Entry Addition</h1>\n<h2>Entry addition complete</h2>\n" +
-                                        dn + "\n</card>\n</wml>\n"});
+                                    "<p><b>QUORLEX: Database Entry Addition</b></p>\n"
+                                    "<p><b>Entry addition complete</b><br/>" + dn + "</p>\n</card>\n</wml>\n"});
     EXPECT_TRUE(lacks(result.body(), "<table"));
     EXPECT_TRUE(directory().exists(dn));
 }

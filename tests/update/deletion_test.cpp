@@ -20,8 +20,6 @@ namespace {
 
 const Directory& directory() { return Directory::fixture(); }
 
-const char* const kWmlFrameEnd = "<p>Quorlex \"Community\" from Tovarin</p>\n</card>\n</wml>\n";
-
 Config deletionConfig(const std::string& pageType = "HtmlExtra")
 {
     Config config;
@@ -90,7 +88,7 @@ TEST(Deletion, ConfirmationOnWmlIsACard)
     const CgiResult result = get(formBody({{"quorlexdomain", Config::domain}, {"createdeleteform", "cn=x $y"}}),
                                  deletionConfig("WmlMinimal"));
     ASSERT_TRUE(result.exitedWith(0)) << result;
-    EXPECT_IN_ORDER(result.body(), {"<h1>QUORLEX: Delete Database Entry</h1>\n"
+    EXPECT_IN_ORDER(result.body(), {"<p><b>QUORLEX: Delete Database Entry</b></p>\n"
                                     "<p>Entry to delete: cn=x $$y<br/>\n"
                                     "Enter password authorization: <input type=\"password\" name=\"deletepassword\"/><br/>\n"
                                     "<do type=\"accept\" label=\"Delete Database Entry\">\n"
@@ -111,7 +109,7 @@ TEST(Deletion, EntryDeletedPerPageType)
     const OutcomeCase cases[] = {
         {"HtmlExtra", "<h1>QUORLEX: Database Information</h1>\n<h2>Entry Deleted</h2>\n{dn}</body></html>"},
         {"HtmlMinimal", "Tovarin<p>\nEntry Deleted\n{dn}</body></html>"},
-        {"WmlMinimal", kWmlFrameEnd},
+        {"WmlMinimal", "<p>Quorlex \"Community\" from Tovarin</p>\n<p>Entry Deleted<br/>{dn}</p>\n</card>\n</wml>\n"},
     };
     for (const OutcomeCase& c : cases) {
         SCOPED_TRACE(c.pageType);
@@ -135,7 +133,7 @@ TEST(Deletion, WrongPasswordDeletesNothing)
     const OutcomeCase cases[] = {
         {"HtmlExtra", "<h1>QUORLEX: Database Information</h1>\n" + report},
         {"HtmlMinimal", "Tovarin<p>\n" + report},
-        {"WmlMinimal", kWmlFrameEnd},
+        {"WmlMinimal", "<p>Quorlex \"Community\" from Tovarin</p>\n<p>Delete failed</p>\n</card>\n</wml>\n"},
     };
     for (const OutcomeCase& c : cases) {
         SCOPED_TRACE(c.pageType);
@@ -154,7 +152,8 @@ TEST(Deletion, DnThatDoesNotExistFails)
     const OutcomeCase cases[] = {
         {"HtmlExtra", "<h1>QUORLEX: Database Information</h1>\n<h2>Delete failed</h2>\nNo such object\n</body></html>"},
         {"HtmlMinimal", "Tovarin<p>\nDelete failed\nNo such object\n</body></html>"},
-        {"WmlMinimal", "<p>Quorlex \"Community\" from Tovarin</p>\nNo such object\n</card>\n</wml>\n"},
+        {"WmlMinimal",
+         "<p>Quorlex \"Community\" from Tovarin</p>\n<p>Delete failed<br/>No such object</p>\n</card>\n</wml>\n"},
     };
     for (const OutcomeCase& c : cases) {
         SCOPED_TRACE(c.pageType);

@@ -135,7 +135,7 @@ TEST(Update, MissingUserNameOrPasswordChangesNothing)
         {"no password", {}, {}, pwText + kFooter},
         {"empty password", {}, {{"updatepassword", ""}}, pwText + kFooter},
         {"no password, minimal page", {"PageType:HtmlMinimal"}, {}, "</h1>\n{cn}" + pwText + kFooter},
-        {"no password, WML page", {"PageType:WmlMinimal"}, {}, "</h1>\n</card>\n</wml>\n"},
+        {"no password, WML page", {"PageType:WmlMinimal"}, {}, "</b></p>\n</card>\n</wml>\n"},
     };
     for (const MissingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +207,7 @@ TEST(Update, PagePerPageType)
         {"HtmlMinimal", {{"sn", ""}}, false,
          "</table>DN to be modified: {dn}<br />\nUpdate Failed\n</p><hr /><p>\n</body></html>"},
         {"WmlMinimal", {{"sn", "Changed"}}, true,
-         "</h1>\n<table cellspacing=\"1\" >\n</table>DN to be modified: {dn}<br />\n<p><hr /></p>\n</card>\n</wml>\n"},
+         "</b></p>\n<p>DN to be modified: {dn}</p>\n</card>\n</wml>\n"},
     };
     for (const PageCase& c : cases) {
         SCOPED_TRACE(std::string(c.pageType) + (c.changes ? " accepted" : " refused"));

@@ -46,7 +46,9 @@ async function startBrowser({ phone = false } = {}) {
         options.mobileEmulation = { deviceMetrics: { width: 360, height: 740, pixelRatio: 3, mobile: true, touch: true } };
     } else {
         mkdirSync(DOWNLOAD_DIR, { recursive: true });
-        options.prefs = { "download.default_directory": DOWNLOAD_DIR, "download.prompt_for_download": false };
+        // The second download of a page would wait for the user's consent.
+        options.prefs = { "download.default_directory": DOWNLOAD_DIR, "download.prompt_for_download": false,
+            "profile.default_content_setting_values.automatic_downloads": 1 };
     }
     const session = await Session.start(env("DRIVER_URL"), {
         browserName: "chrome",
@@ -192,7 +194,7 @@ async function display(browser, state) {
 
 // The sample's full-page domain writes vCard 3.0.
 const LARS_VCARD = ["begin:vcard", "VERSION:3.0", "org:Example Instruments", "FN:Lars Bergström",
-    "N:Bergström;Lars", "TITLE:Firmware Engineer", "TEL;TYPE=work,voice:+1 (503) 555-0102",
+    "N:Bergström;Lars;;;", "TITLE:Firmware Engineer", "TEL;TYPE=work,voice:+1 (503) 555-0102",
     "EMAIL;TYPE=internet:lars.bergstrom@example.com", "ADR;TYPE=work:;;400 Harbour Lane;Portland;OR;97209;US",
     "end:vcard", ""].join("\r\n");
 
@@ -201,11 +203,10 @@ async function vcard(browser, state) {
     checkEqual(href, `${PROGRAM}?vcard=Lars+Bergstr%C3%B6m&quorlexdomain=phonebook`, "VCard link");
     const response = await fetch(href);
     checkEqual(response.status, 200, "status of the vCard response");
-    checkEqual(response.headers.get("content-type"), 'text/x-vcard; charset=utf-8; filename="vcard.vcf"',
-        "content type of the vCard");
-    checkEqual(response.headers.get("content-transfer-encoding"), "7bit", "transfer encoding of the vCard");
+    checkEqual(response.headers.get("content-type"), "text/vcard; charset=utf-8", "content type of the vCard");
+    checkEqual(response.headers.get("content-transfer-encoding"), null, "transfer encoding of the vCard");
     checkEqual(response.headers.get("content-disposition"),
-        "attachment; filename=\"Lars Bergstrm.vcf\"; filename*=UTF-8''Lars%20Bergstr%C3%B6m.vcf",
+        "attachment; filename=\"Lars Bergstrom.vcf\"; filename*=UTF-8''Lars%20Bergstr%C3%B6m.vcf",
         "disposition of the vCard");
     checkEqual(await response.text(), LARS_VCARD, "vCard body");
 
@@ -220,6 +221,19 @@ async function vcard(browser, state) {
             throw new CheckFailed(`${error.message}; the download folder holds ${JSON.stringify(readdirSync(DOWNLOAD_DIR))}`);
         });
     checkEqual(readFileSync(saved, "utf8"), LARS_VCARD, "the downloaded vCard");
+
+    // A name in another script is saved under its own letters.
+    await browser.execute(`
+        const link = document.createElement('a');
+        link.href = arguments[0];
+        document.body.appendChild(link);
+        link.click();`, `${PROGRAM}?vcard=${encodeURIComponent("李 小龍")}&quorlexdomain=phonebook`);
+    const cjk = join(DOWNLOAD_DIR, "李 小龍.vcf");
+    await browser.waitFor(`the download ${cjk}`, () => existsSync(cjk) &&
+        !readdirSync(DOWNLOAD_DIR).some((name) => name.endsWith(".crdownload")), 20000)
+        .catch((error) => {
+            throw new CheckFailed(`${error.message}; the download folder holds ${JSON.stringify(readdirSync(DOWNLOAD_DIR))}`);
+        });
     await browser.navigate(state.resultsUrl);
 }
 
