@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include <cgicc/HTMLClasses.h>
 
 #include "text/ErrorLog.h"
 #include "cgi/FastCgi.h"
@@ -74,7 +73,7 @@ void writeNoDataPage(Page& request)
         return;
     }
     writePageHeader(request, "modify database entry.", "modldappasswd");
-    request.out << cgicc::h1("No data entered of type known by Quorlex") << std::endl;
+    request.out << "<h1>No data entered of type known by Quorlex</h1>" << std::endl;
     writePageFooter(request);
 }
 
@@ -155,7 +154,6 @@ void serve(Request& request, cgicc::CgiInput& input)
 
 int serveRequest(cgicc::CgiInput& input, Response& response, directory::ConnectionKeeper* connections)
 {
-    frame::resetElementStates();
     try {
         Request request(response, connections);
         serve(request, input);

@@ -63,6 +63,12 @@ std::string Request::readForm(cgicc::CgiInput& input)
     }
     // In a FastCGI worker the web server names the file with each request.
     configurationFile = input.getenv("QUORLEX_CONF");
+    originHeader = input.getenv("HTTP_ORIGIN");
+    fetchSiteHeader = input.getenv("HTTP_SEC_FETCH_SITE");
+    hostHeader = input.getenv("HTTP_HOST");
+    const std::string https = input.getenv("HTTPS");
+    overHttps = !https.empty() && strcasecmp(https.c_str(), "off") != 0;
+    requestMethod = input.getenv("REQUEST_METHOD");
     try {
         form.emplace(&input);
     } catch (const std::bad_alloc&) {

@@ -153,6 +153,12 @@ void DirectiveTable::styleSheetUrl(DomainSettings& s, const ConfigLine& line) { 
 // The same for a list of LDAP URIs.
 void DirectiveTable::ldapUri(DomainSettings& s, const ConfigLine& line) { s.LdapUri = restOfLine(line); }
 
+// And for a list of host:port pairs.
+void DirectiveTable::ldapReferralHosts(DomainSettings& s, const ConfigLine& line)
+{
+    s.LdapReferralHosts = restOfLine(line);
+}
+
 // One number bounds both waits; a second one bounds each operation on its
 // own. A number below 1 sets no bound, so the defaults stay.
 void DirectiveTable::ldapTimeout(DomainSettings& s, const ConfigLine& line)
@@ -235,6 +241,7 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
         {"field", "tffttfffnntf", &D::field},
         {"DisplayMapURL", "f|fttttttt", &D::displayMapUrl},
         {"LdapUri", "t*", &D::ldapUri},
+        {"LdapReferralHosts", "t*", &D::ldapReferralHosts},
         {"LdapStartTLS", "f", &S::LdapStartTLS},
         {"LdapTLSCACertFile", "t", &S::LdapTLSCACertFile},
         {"LdapTLSRequireCert", "t", &S::LdapTLSRequireCert},
@@ -300,6 +307,7 @@ void DomainSettings::applyFileDefaults()
 void DomainSettings::applyEndDefaults(const ServerIdentity& server)
 {
     applyFileDefaults();
+    WebServerNamed = !WebServer.empty();
     if (WebServer.empty()) {
         WebServer = server.name;
     }

@@ -70,6 +70,7 @@ private:
     static void displayMapUrl(DomainSettings& s, const config::ConfigLine& line);
     static void styleSheetUrl(DomainSettings& s, const config::ConfigLine& line);
     static void ldapUri(DomainSettings& s, const config::ConfigLine& line);
+    static void ldapReferralHosts(DomainSettings& s, const config::ConfigLine& line);
     static void ldapTimeout(DomainSettings& s, const config::ConfigLine& line);
     static void loginFilter(DomainSettings& s, const config::ConfigLine& line);
 };

@@ -55,6 +55,9 @@ public:
     bool getOutputEmailCutPaste() const { return OutputEmailCutPaste; }
     const std::string& getTechContact() const { return TechContact; }
     const std::string& getWebServer() const { return WebServer; }
+    // Whether the configuration names the web server (else the request's
+    // SERVER_NAME filled it in).
+    bool getWebServerNamed() const { return WebServerNamed; }
     int getWebServerPort() const { return WebServerPort; }
     const std::string& getCgiBinPath() const { return CgiBinPath; }
     const std::string& getLdapServer() const { return LdapServer; }
@@ -63,6 +66,8 @@ public:
     // use them.
     const std::string& getLdapUri() const { return LdapUri; }
     bool getLdapStartTLS() const { return LdapStartTLS; }
+    // Further servers a change may follow a referral to: host or host:port.
+    const std::string& getLdapReferralHosts() const { return LdapReferralHosts; }
     const std::string& getLdapTLSCACertFile() const { return LdapTLSCACertFile; }
     const std::string& getLdapTLSRequireCert() const { return LdapTLSRequireCert; }
     int getLdapConnectTimeout() const { return LdapConnectTimeout; }
@@ -180,11 +185,13 @@ private:
     bool OutputEmailCutPaste = false;
     std::string TechContact;
     std::string WebServer;
+    bool WebServerNamed = false;
     int WebServerPort = 0;
     std::string CgiBinPath = "cgi-bin/";
     std::string LdapServer;
     int LdapPort = 0;
     std::string LdapUri;
+    std::string LdapReferralHosts;
     bool LdapStartTLS = false;
     std::string LdapTLSCACertFile;
     std::string LdapTLSRequireCert;

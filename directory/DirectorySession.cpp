@@ -22,6 +22,9 @@ namespace {
 constexpr int kConnectSeconds = 10;
 constexpr int kOperationSeconds = 30;
 
+// The referred servers one change tries at most.
+constexpr int kReferredServersTried = 3;
+
 std::vector<std::string> words(const std::string& text)
 {
     std::vector<std::string> list;
@@ -43,11 +46,7 @@ std::vector<std::string> words(const std::string& text)
 std::string schemeOf(const std::string& uri)
 {
     const std::size_t end = uri.find("://");
-    std::string scheme = end == std::string::npos ? std::string() : uri.substr(0, end);
-    for (char& c : scheme) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return scheme;
+    return asciiLowerCase(end == std::string::npos ? std::string() : uri.substr(0, end));
 }
 
 int requireCertLevel(const std::string& name)
@@ -64,18 +63,100 @@ int requireCertLevel(const std::string& name)
     return -1;
 }
 
-// Whether a change may follow a referral to uri, and why not. Nothing goes
-// to a server in a weaker way than the domain's own: with StartTLS an
-// ldap:// server is reached with StartTLS too, and a domain that reaches
-// its servers with ldaps:// only follows ldaps:// referrals.
-bool referralAllowed(const DomainSettings& settings, const std::string& uri, std::string& why)
+// A server as a referral is compared with the configured ones: host in
+// lower case and port, the scheme's default port when none is given (an
+// ldapi:// socket path as host, port 0).
+struct ServerAddress {
+    std::string host;
+    int port = 0;
+    bool operator==(const ServerAddress& other) const { return host == other.host && port == other.port; }
+};
+
+int defaultPort(const std::string& scheme)
+{
+    if (scheme == "ldaps") {
+        return LDAPS_PORT;
+    }
+    return scheme == "ldapi" ? 0 : LDAP_PORT;
+}
+
+// "host", "host:port", "[v6]" or "[v6]:port"; the fallback port without one.
+std::optional<ServerAddress> hostAndPort(const std::string& text, int fallbackPort)
+{
+    std::string host = text;
+    std::string port;
+    if (!text.empty() && text[0] == '[') {
+        const std::size_t close = text.find(']');
+        if (close == std::string::npos) {
+            return std::nullopt;
+        }
+        host = text.substr(1, close - 1);
+        if (close + 1 < text.size()) {
+            if (text[close + 1] != ':') {
+                return std::nullopt;
+            }
+            port = text.substr(close + 2);
+        }
+    } else if (const std::size_t colon = text.rfind(':'); colon != std::string::npos && text.find(':') == colon) {
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    }
+    ServerAddress address{asciiLowerCase(host), fallbackPort};
+    if (!port.empty()) {
+        if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        address.port = std::stoi(port);
+    }
+    return address;
+}
+
+// The server an LDAP URL names; none for a URL the library cannot read.
+std::optional<ServerAddress> urlAddress(const std::string& uri)
 {
     LDAPURLDesc* parsed = nullptr;
     if (ldap_url_parse(uri.c_str(), &parsed) != LDAP_URL_SUCCESS) {
-        why = "not an LDAP URL";
-        return false;
+        return std::nullopt;
     }
+    const std::string scheme = schemeOf(uri);
+    ServerAddress address{asciiLowerCase(parsed->lud_host != nullptr ? parsed->lud_host : ""),
+                          parsed->lud_port > 0 && scheme != "ldapi" ? parsed->lud_port : defaultPort(scheme)};
     ldap_free_urldesc(parsed);
+    return address;
+}
+
+// The servers the administrator named for the domain: its own (LdapUri,
+// else LdapServer with LdapPort) and LdapReferralHosts.
+std::vector<ServerAddress> namedServers(const DomainSettings& settings, const std::string& referralScheme)
+{
+    std::vector<ServerAddress> named;
+    const std::vector<std::string> uris = words(settings.getLdapUri());
+    for (const std::string& uri : uris) {
+        if (const std::optional<ServerAddress> address = urlAddress(uri)) {
+            named.push_back(*address);
+        }
+    }
+    if (uris.empty()) {
+        for (const std::string& host : words(settings.getLdapServer())) {
+            if (const std::optional<ServerAddress> address = hostAndPort(host, settings.getLdapPort())) {
+                named.push_back(*address);
+            }
+        }
+    }
+    for (const std::string& host : words(settings.getLdapReferralHosts())) {
+        if (const std::optional<ServerAddress> address = hostAndPort(host, defaultPort(referralScheme))) {
+            named.push_back(*address);
+        }
+    }
+    return named;
+}
+
+// Whether the transport of a referral is as strong as the domain's own:
+// with StartTLS an ldap:// server is reached with StartTLS too, and a
+// domain that reaches its servers with ldaps:// only follows ldaps://
+// referrals.
+bool schemeAllowed(const DomainSettings& settings, const std::string& scheme, std::string& why)
+{
     std::vector<std::string> configured;
     for (const std::string& own : words(settings.getLdapUri())) {
         configured.push_back(schemeOf(own));
@@ -85,11 +166,10 @@ bool referralAllowed(const DomainSettings& settings, const std::string& uri, std
     }
     bool ldapsOnly = true;
     bool ldapi = false;
-    for (const std::string& scheme : configured) {
-        ldapsOnly = ldapsOnly && scheme == "ldaps";
-        ldapi = ldapi || scheme == "ldapi";
+    for (const std::string& own : configured) {
+        ldapsOnly = ldapsOnly && own == "ldaps";
+        ldapi = ldapi || own == "ldapi";
     }
-    const std::string scheme = schemeOf(uri);
     if (scheme == "ldaps") {
         return true;
     }
@@ -104,6 +184,29 @@ bool referralAllowed(const DomainSettings& settings, const std::string& uri, std
         return true;
     }
     why = "the domain does not use servers of this kind";
+    return false;
+}
+
+// Whether a change may follow a referral to uri, and why not. The bind
+// identity and password go only to a server the administrator named, in a
+// way no weaker than the domain's own.
+bool referralAllowed(const DomainSettings& settings, const std::string& uri, std::string& why)
+{
+    const std::optional<ServerAddress> address = urlAddress(uri);
+    if (!address) {
+        why = "not an LDAP URL";
+        return false;
+    }
+    const std::string scheme = schemeOf(uri);
+    if (!schemeAllowed(settings, scheme, why)) {
+        return false;
+    }
+    for (const ServerAddress& named : namedServers(settings, scheme)) {
+        if (named == *address) {
+            return true;
+        }
+    }
+    why = "the server is neither one of the domain's own nor named in LdapReferralHosts";
     return false;
 }
 
@@ -397,12 +500,21 @@ int DirectorySession::waitForChange(int messageId, std::vector<std::string>* ref
 bool DirectorySession::followReferral(const std::vector<std::string>& referrals, const ChangeStart& start,
                                       int& result)
 {
+    int tried = 0;
     for (const std::string& uri : referrals) {
+        // Each referred server may wait out the bounds: a referral of many
+        // silent servers would keep the request for as many bounds.
+        if (tried == kReferredServersTried) {
+            log("referral to " + withVisibleControls(uri) + " not followed: " + std::to_string(kReferredServersTried) +
+                " referred servers were tried already");
+            continue;
+        }
         std::string why;
         if (!referralAllowed(settings, uri, why)) {
             log("referral to " + withVisibleControls(uri) + " not followed: " + why);
             continue;
         }
+        ++tried;
         DirectorySession referred(settings, action, serverPart(uri), log);
         referred.server = serverPart(uri);
         referred.uris = referred.server;

@@ -13,6 +13,7 @@
 #include "render/SessionReport.h"
 #include "html5/ChangeRecords.h"
 #include "html5/PageParts.h"
+#include "html5/Security.h"
 #include "text/Markup.h"
 #include "text/UrlCoding.h"
 #include "directory/LdapEscape.h"
@@ -138,9 +139,12 @@ std::optional<std::string> resultToken(const PageContext& context, const ChangeR
 void answerWithResult(const PageContext& context, const ChangeRecord& record)
 {
     if (const std::optional<std::string> token = resultToken(context, record)) {
-        sendRedirect(context.out, ServerUrl(context.settings).build() + programPath(context.settings) +
-                                      "?changeresult=" + *token + "&quorlexdomain=" +
-                                      urlEncode(context.domain));
+        // Relative unless the configuration names the web server: the
+        // request's Host header and SERVER_NAME never choose the target.
+        const std::string server =
+            context.settings.getWebServerNamed() ? ServerUrl(context.settings).build() : std::string();
+        sendRedirect(context.out, server + programPath(context.settings) + "?changeresult=" + *token +
+                                      "&quorlexdomain=" + urlEncode(context.domain));
         return;
     }
     changeResultPage(context, record);
@@ -306,10 +310,39 @@ std::string formKeyOf(const DomainSettings& s, const std::string& attribute)
 
 bool signsInByName(const DomainSettings& s) { return !s.getLoginFilter().empty() && s.getUpdateDnInput(); }
 
+// A change only for a POST from a page of this site; false after the page
+// that says why. A link or a form of another site must not change the
+// directory with the identity the browser offers.
+bool changeAccepted(const PageContext& context)
+{
+    const Page& request = context.request;
+    if (strcasecmp(request.method().c_str(), "POST") != 0) {
+        Document page = newPage(context, "Change");
+        page.allow("POST");
+        problem(page, Status::MethodNotAllowed, "Changes are sent by a form",
+                "A change is made only from the form of this site (a POST request); nothing was changed.");
+        page << wayBack(context.settings);
+        page.send(context.out);
+        return false;
+    }
+    if (fromAnotherSite(request)) {
+        Document page = newPage(context, "Change");
+        problem(page, Status::Forbidden, "Changes come from this site only",
+                "This change was sent from a page of another site; nothing was changed.");
+        page << wayBack(context.settings);
+        page.send(context.out);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void updateAnswer(const PageContext& context, const std::string& entryDn)
 {
+    if (!changeAccepted(context)) {
+        return;
+    }
     const Page& request = context.request;
     const DomainSettings& s = context.settings;
     const char* const title = "Update";
@@ -372,9 +405,9 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     }
     const std::vector<entry_update::ValueChange> changes = entry_update::valueChanges(request);
     const bool trigger = s.getUpdateModifyTrigger() && !changes.empty();
-    // Locked until this function returns, after the trigger script.
+    // Locked after the entry is read again, until this function returns.
     TriggerDataFile data;
-    if (trigger && !entry_update::openTriggerData(request, data)) {
+    if (trigger && !entry_update::startTriggerData(request, data)) {
         audit.stopped("the trigger data file cannot be written");
         refuse(context, title,
                {Status::InternalError, "The update cannot be recorded",
@@ -423,16 +456,21 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     }
     if (trigger) {
         const bool reread = entry_update::writeDataLines(request, session.handle(), entryDn, data);
-        const bool written = reread && data.finish();
         session.close();
-        record.trigger = reread && entry_update::runTriggerScript(request, written) ? TriggerRun::Ran
-                                                                                      : TriggerRun::Failed;
+        bool written = false;
+        record.trigger = reread && entry_update::lockTriggerData(request, data, written) &&
+                                 entry_update::runTriggerScript(request, written)
+                             ? TriggerRun::Ran
+                             : TriggerRun::Failed;
     }
     answerWithResult(context, record);
 }
 
 void additionAnswer(const PageContext& context)
 {
+    if (!changeAccepted(context)) {
+        return;
+    }
     Page& request = context.request;
     const char* const title = "Addition";
     const DomainSettings& s = request.settings;
@@ -501,6 +539,9 @@ void additionAnswer(const PageContext& context)
 
 void deletionAnswer(const PageContext& context, const std::string& dn)
 {
+    if (!changeAccepted(context)) {
+        return;
+    }
     const Page& request = context.request;
     const char* const title = "Deletion";
     const std::string again = linkTo(context, "createdeleteform", dn, "Back to the confirmation");

@@ -8,6 +8,7 @@
 #include "text/UrlCoding.h"
 #include "config/DomainSettings.h"
 #include "html5/Colours.h"
+#include "html5/Security.h"
 #include "html5/StyleSheet.h"
 
 namespace html5 {
@@ -19,6 +20,7 @@ const char* reasonPhrase(Status status)
     case Status::BadRequest: return "Bad Request";
     case Status::Forbidden: return "Forbidden";
     case Status::NotFound: return "Not Found";
+    case Status::MethodNotAllowed: return "Method Not Allowed";
     case Status::Conflict: return "Conflict";
     case Status::InternalError: return "Internal Server Error";
     case Status::BadGateway: return "Bad Gateway";
@@ -57,6 +59,7 @@ void sendRedirect(std::ostream& out, const std::string& address)
     }
     out << "Status: 303 See Other\n"
         << "Location: " << location << "\n"
+        << securityHeaders()
         << "Cache-Control: no-store\n"
         << "Content-Type: text/plain; charset=UTF-8\n\n"
         << "See " << location << "\n";
@@ -77,19 +80,42 @@ Document::Document(const DomainSettings& settings, std::string domain, std::stri
 {
 }
 
-std::string Document::styleElements() const
+namespace {
+
+// A browser may keep the page it leaves for Back, typed values included; a
+// password must not come back with it.
+const char* const kPasswordClearing =
+    "addEventListener(\"pagehide\",function(){document.querySelectorAll("
+    "\"input[type=password]\").forEach(function(i){i.value=\"\";});});";
+
+} // namespace
+
+std::vector<std::string> Document::inlineStyles() const
 {
-    std::string out;
+    std::vector<std::string> styles;
     if (settings_.getStyleSheetUrl().empty()) {
-        out += "<style>\n";
-        out += kStyleSheet;
-        out += "</style>\n";
-    } else {
-        out += "<link rel=\"stylesheet\" href=\"" + markup::attr(settings_.getStyleSheetUrl()) + "\">\n";
+        styles.push_back(std::string("\n") + kStyleSheet);
     }
     const std::string colours = colourRule(settings_);
     if (!colours.empty()) {
-        out += "<style>" + colours + "</style>\n";
+        styles.push_back(colours);
+    }
+    return styles;
+}
+
+std::vector<std::string> Document::inlineScripts() const
+{
+    return noStore_ ? std::vector<std::string>{kPasswordClearing} : std::vector<std::string>{};
+}
+
+std::string Document::styleElements() const
+{
+    std::string out;
+    if (!settings_.getStyleSheetUrl().empty()) {
+        out += "<link rel=\"stylesheet\" href=\"" + markup::attr(settings_.getStyleSheetUrl()) + "\">\n";
+    }
+    for (const std::string& style : inlineStyles()) {
+        out += "<style>" + style + "</style>\n";
     }
     return out;
 }
@@ -133,6 +159,10 @@ void Document::send(std::ostream& out) const
         out << "Status: " << static_cast<int>(status_) << " " << reasonPhrase(status_) << "\n";
     }
     out << "Content-Type: text/html; charset=" << charset << "\n";
+    for (const std::string& method : allowed_) {
+        out << "Allow: " << method << "\n";
+    }
+    out << securityHeaders(inlineStyles(), inlineScripts());
     if (noStore_) {
         out << "Cache-Control: no-store\n";
     }
@@ -165,11 +195,8 @@ void Document::writePage(std::ostream& out, const std::string& charset) const
         << content_ << "</main>\n"
         << "<footer class=\"site-footer\"><p>Quorlex &quot;" << version::kEditionLabel
         << "&quot; from Tovarin</p></footer>\n";
-    if (noStore_) {
-        // A browser may keep the page it leaves for Back, typed values
-        // included; a password must not come back with it.
-        out << "<script>addEventListener(\"pagehide\",function(){document.querySelectorAll("
-               "\"input[type=password]\").forEach(function(i){i.value=\"\";});});</script>\n";
+    for (const std::string& script : inlineScripts()) {
+        out << "<script>" << script << "</script>\n";
     }
     out << "</body>\n</html>\n";
 }

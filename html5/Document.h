@@ -19,6 +19,7 @@ enum class Status {
     BadRequest = 400,
     Forbidden = 403,
     NotFound = 404,
+    MethodNotAllowed = 405,
     Conflict = 409,
     InternalError = 500,
     BadGateway = 502,
@@ -54,6 +55,8 @@ public:
     // Form pages must not stay in the browser's cache: Back then shows them
     // anew and never with a password typed earlier.
     void noStore() { noStore_ = true; }
+    // The methods an Allow header names (with 405).
+    void allow(std::string method) { allowed_.push_back(std::move(method)); }
 
     // Writes the HTTP header and the whole document.
     void send(std::ostream& out) const;
@@ -62,6 +65,10 @@ private:
     void writePage(std::ostream& out, const std::string& charset) const;
     std::string searchForm() const;
     std::string styleElements() const;
+    // The texts of the page's own style and script elements, which the
+    // response's policy allows by their hashes.
+    std::vector<std::string> inlineStyles() const;
+    std::vector<std::string> inlineScripts() const;
 
     const DomainSettings& settings_;
     std::string domain_;
@@ -71,6 +78,7 @@ private:
     Status status_ = Status::Ok;
     SearchBox searchBox_;
     bool noStore_ = false;
+    std::vector<std::string> allowed_;
 };
 
 // The path of the program ("/" + CgiBinPath + "quorlex.cgi"), for forms and

@@ -78,10 +78,10 @@ std::string formOpening(const PageContext& context)
            "\">\n" + hidden("quorlexdomain", context.domain);
 }
 
-std::string passwordInput(const char* name, const char* label, const char* autocomplete)
+std::string passwordInput(const char* name, const char* label)
 {
     return std::string("<label for=\"") + name + "\">" + label + "</label><input type=\"password\" id=\"" + name +
-           "\" name=\"" + name + "\" autocomplete=\"" + autocomplete + "\" required>\n";
+           "\" name=\"" + name + "\" autocomplete=\"current-password\" required>\n";
 }
 
 } // namespace html5

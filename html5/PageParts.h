@@ -38,6 +38,6 @@ void directoryProblem(const PageContext& context, Document& page, Outcome outcom
 // fills in again.
 std::string hidden(const std::string& name, const std::string& value);
 std::string formOpening(const PageContext& context);
-std::string passwordInput(const char* name, const char* label, const char* autocomplete = "off");
+std::string passwordInput(const char* name, const char* label);
 
 } // namespace html5

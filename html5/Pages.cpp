@@ -16,6 +16,7 @@
 #include "render/ResultListing.h"
 
 #include "html5/PageParts.h"
+#include "html5/Security.h"
 #include "render/ModifyFormKeys.h"
 #include "directory/LdapEscape.h"
 #include "search/SearchFilter.h"
@@ -311,7 +312,7 @@ void vcardPage(const PageContext& context, const std::string& key)
     const Listing listing = findEntries(context, keyFilter(key), RenderMode::Vcard, Ordering::Classic,
                                         [&](const CollectedEntry& entry) { messages.push_back(entry); });
     if (listing.outcome == Outcome::Found && !listing.entries.empty()) {
-        sendVcardFile(context.request, key, messages);
+        sendVcardFile(context.request, key, messages, securityHeaders());
         return;
     }
     Document page = newPage(context, "vCard");
@@ -370,8 +371,7 @@ std::string identityInputs(const DomainSettings& s, const FieldNote& note = {},
         inputs += note.key == "updatebinddn" ? withNote(input, "updatebinddn-note", note.message) : input + "\n";
     }
     if (s.getUpdatePassword()) {
-        const std::string password = byName ? passwordInput("updatepassword", "Password", "current-password")
-                                            : passwordInput("updatepassword", "Password");
+        const std::string password = passwordInput("updatepassword", "Password");
         inputs += note.key == kPasswordNote ? withNote(password.substr(0, password.size() - 1),
                                                           "updatepassword-note", note.message)
                                                : password;

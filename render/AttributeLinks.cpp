@@ -1,85 +1,133 @@
 // Attribute links: web links, images, WAP telephony, directory and mail links.
 
-#include "render/Page.h"
 #include "render/AttributeLinks.h"
 
-#include <iostream>
-
+#include "render/Page.h"
+#include "search/EntryValues.h"
 #include "text/Markup.h"
 #include "text/UrlCoding.h"
-#include "search/EntryValues.h"
 
 namespace {
 
 // "http://" when the record asks for it, the record's prefix, the value.
-std::string linkTarget(const Page& request, bool httpPrefix, const std::string& prefix, const std::string& value)
+void appendLinkTarget(std::string& out, const Page& request, bool httpPrefix, const std::string& prefix,
+                      std::string_view value)
 {
-    return (httpPrefix ? "http://" : "") + prefix + markup::attr(value, request.dialect());
+    if (httpPrefix) {
+        out += "http://";
+    }
+    out += prefix;
+    markup::appendText(out, value, request.dialect());
 }
 
-void writeUrlLink(const Page& request, const UrlAttribute& record, const std::string& value)
+void appendUrlLink(std::string& out, const Page& request, const UrlAttribute& record, std::string_view value)
 {
-    request.out << "<a href=\"" << linkTarget(request, record.httpPrefix, record.targetPrefix, value) << "\">"
-              << record.linkText << "</a>";
+    out += "<a href=\"";
+    appendLinkTarget(out, request, record.httpPrefix, record.targetPrefix, value);
+    out += "\">";
+    out += record.linkText;
+    out += "</a>";
 }
 
 // In a deck the element closes itself, and its alt text, which WML asks
 // for, is empty when the record has none.
-void writeImage(const Page& request, const ImgAttribute& record, const std::string& value)
+void appendImage(std::string& out, const Page& request, const ImgAttribute& record, std::string_view value)
 {
     const bool deck = request.wmlPage();
-    request.out << "<img src=\"" << linkTarget(request, record.httpPrefix, record.sourcePrefix, value) << "\"";
+    out += "<img src=\"";
+    appendLinkTarget(out, request, record.httpPrefix, record.sourcePrefix, value);
+    out += '"';
     if (!record.altText.empty() || deck) {
-        request.out << " alt=\"" << record.altText << "\"";
+        out += " alt=\"";
+        out += record.altText;
+        out += '"';
     }
-    request.out << (deck ? "/>" : ">");
+    out += deck ? "/>" : ">";
 }
 
 // The name of a phone book entry: the two parts separated by a blank,
 // percent-encoded for the URI (a blank as %20: this is no query string).
-std::string phoneBookName(const std::string& first, const std::string& second)
+void appendPhoneBookName(std::string& out, std::string_view first, std::string_view second)
 {
-    const std::string name = first + (first.empty() || second.empty() ? "" : " ") + second;
+    std::string name(first);
+    if (!first.empty() && !second.empty()) {
+        name += ' ';
+    }
+    name += second;
     std::string encoded;
     for (const char c : urlEncode(name)) {
-        encoded += c == '+' ? std::string("%20") : std::string(1, c);
+        if (c == '+') {
+            encoded += "%20";
+        } else {
+            encoded += c;
+        }
     }
-    return markup::attr(encoded);
+    markup::appendText(out, encoded);
 }
 
 } // namespace
 
+ValueRecords valueRecords(const DomainSettings& settings, const std::string& attribute)
+{
+    ValueRecords records;
+    const int url = settings.findUrlAttribute(attribute);
+    const int img = url < 0 ? settings.findImgAttribute(attribute) : -1;
+    const int wtai = settings.findWtaiAttribute(attribute);
+    records.url = url >= 0 ? &settings.urlAttribute(url) : nullptr;
+    records.img = img >= 0 ? &settings.imgAttribute(img) : nullptr;
+    records.wtai = wtai >= 0 ? &settings.wtaiAttribute(wtai) : nullptr;
+    return records;
+}
+
+void appendAttributeValue(std::string& out, const Page& request, const ValueRecords& records, std::string_view value)
+{
+    if ((records.url == nullptr && records.img == nullptr) || markup::isScriptTarget(value)) {
+        markup::appendText(out, value, request.dialect());
+    } else if (records.url != nullptr) {
+        appendUrlLink(out, request, *records.url, value);
+    } else {
+        appendImage(out, request, *records.img, value);
+    }
+}
+
 void writeAttributeValue(const Page& request, const std::string& fieldAttribute, const std::string& value)
 {
-    const int url = request.settings.findUrlAttribute(fieldAttribute);
-    const int img = url < 0 ? request.settings.findImgAttribute(fieldAttribute) : -1;
-    if ((url < 0 && img < 0) || markup::isScriptTarget(value)) {
-        request.out << markup::text(value, request.dialect());
-    } else if (url >= 0) {
-        writeUrlLink(request, request.settings.urlAttribute(url), value);
-    } else {
-        writeImage(request, request.settings.imgAttribute(img), value);
+    std::string out;
+    appendAttributeValue(out, request, valueRecords(request.settings, fieldAttribute), value);
+    request.out << out;
+}
+
+void appendWtaiLinks(std::string& out, const Page& request, const WtaiAttribute& record, std::string_view value,
+                     std::string_view position2, std::string_view position3, bool informationPage)
+{
+    const std::string digits = markup::attr(phoneDigits(value), request.dialect());
+    if (record.dial) {
+        out += " [<a href=\"wtai://wp/mc;";
+        out += digits;
+        out += '"';
+        if (informationPage && record.dialTitle) {
+            out += " title=\"\"";
+        }
+        out += ">Dial</a>]";
+    }
+    if (record.addToPhonebook) {
+        out += " [<a href=\"wtai://wp/ap;";
+        out += digits;
+        out += ';';
+        appendPhoneBookName(out, position2, position3);
+        out += "\">Add</a>]";
     }
 }
 
 void writeWtaiLinks(const Page& request, const WtaiAttribute& record, const std::string& value,
                     const std::string& position2, const std::string& position3, bool informationPage)
 {
-    const std::string digits = markup::attr(phoneDigits(value), request.dialect());
-    if (record.dial) {
-        request.out << " [<a href=\"wtai://wp/mc;" << digits << "\"";
-        if (informationPage && record.dialTitle) {
-            request.out << " title=\"\"";
-        }
-        request.out << ">Dial</a>]";
-    }
-    if (record.addToPhonebook) {
-        request.out << " [<a href=\"wtai://wp/ap;" << digits << ";" << phoneBookName(position2, position3)
-                  << "\">Add</a>]";
-    }
+    std::string out;
+    appendWtaiLinks(out, request, record, value, position2, position3, informationPage);
+    request.out << out;
 }
 
-std::string phoneDigits(const std::string& text)
+std::string phoneDigits(std::string_view text)
 {
     std::string digits;
     digits.reserve(text.size());
@@ -91,6 +139,15 @@ std::string phoneDigits(const std::string& text)
     return digits;
 }
 
+void appendMailLink(std::string& out, std::string_view value, markup::Dialect dialect)
+{
+    out += "<a href=\"mailto:";
+    markup::appendText(out, value, dialect);
+    out += "\">";
+    markup::appendText(out, value, dialect);
+    out += "</a>";
+}
+
 std::string directoryLinkOpening(const Page& request, const std::string& dn)
 {
     return "<a href=\"ldap://" + request.settings.getLdapServer() + "/" + markup::attr(dn, request.dialect()) + "\">";
@@ -98,31 +155,40 @@ std::string directoryLinkOpening(const Page& request, const std::string& dn)
 
 std::string mailLink(const std::string& value, markup::Dialect dialect)
 {
-    return "<a href=\"mailto:" + markup::attr(value, dialect) + "\">" + markup::text(value, dialect) + "</a>";
+    std::string out;
+    appendMailLink(out, value, dialect);
+    return out;
 }
 
-void writeFieldValues(const Page& request, const CollectedEntry& entry, int position, const ValueStyle& style)
+void appendFieldValues(std::string& out, const Page& request, const CollectedEntry& entry, int position,
+                       const ValueRecords& records, const ValueStyle& style)
 {
-    const std::string& attribute = request.settings.field(position).attribute;
     const FieldValue& field = entry.at(position);
-    const int wtai = request.settings.findWtaiAttribute(attribute);
     bool first = true;
     for (const StoredValue& value : field.values) {
         if (!value.plain) {
             continue;
         }
         if (!first) {
-            request.out << style.separator;
+            out += style.separator;
         }
         first = false;
         if (style.mailLinks && field.isMail) {
-            request.out << mailLink(value.bytes, request.dialect());
+            appendMailLink(out, value.bytes, request.dialect());
             continue;
         }
-        writeAttributeValue(request, attribute, value.bytes);
-        if (wtai >= 0) {
-            writeWtaiLinks(request, request.settings.wtaiAttribute(wtai), value.bytes, entry.at(2).value,
-                           entry.at(3).value, style.informationPage);
+        appendAttributeValue(out, request, records, value.bytes);
+        if (records.wtai != nullptr) {
+            appendWtaiLinks(out, request, *records.wtai, value.bytes, entry.at(2).value, entry.at(3).value,
+                            style.informationPage);
         }
     }
+}
+
+void writeFieldValues(const Page& request, const CollectedEntry& entry, int position, const ValueStyle& style)
+{
+    std::string values;
+    const ValueRecords records = valueRecords(request.settings, request.settings.field(position).attribute);
+    appendFieldValues(values, request, entry, position, records, style);
+    request.out << values;
 }

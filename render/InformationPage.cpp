@@ -3,7 +3,6 @@
 
 #include <iostream>
 
-#include <cgicc/HTMLClasses.h>
 
 #include "render/Page.h"
 #include "render/ResultListing.h"
@@ -31,19 +30,19 @@ void writeInformationRow(const Page& request, const CollectedEntry& entry, int p
 {
     const bool deck = request.wmlPage();
     if (extra) {
-        request.out << cgicc::tr() << cgicc::td().set("bgcolor", "silver");
+        request.out << request.toggle(markup::Switch::Tr) << request.toggle(markup::Switch::Td, {{"bgcolor", "silver"}});
     } else if (deck) {
         request.out << "<p>";
     }
     request.out << request.settings.field(position).label << ":";
     if (extra) {
-        request.out << cgicc::td() << cgicc::td();
+        request.out << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Td);
     } else {
         request.out << "<br/>" << endl;
     }
     writeInformationValues(request, entry, position);
     if (extra) {
-        request.out << cgicc::td() << cgicc::tr() << endl;
+        request.out << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Tr) << endl;
     } else {
         request.out << (deck ? "<br/></p>" : "<br/>") << endl;
     }
@@ -53,7 +52,7 @@ void writeBlockOpening(const Page& request, const CollectedEntry& entry, bool ex
 {
     const bool deck = request.wmlPage();
     if (extra) {
-        request.out << cgicc::h3();
+        request.out << request.toggle(markup::Switch::H3);
     } else if (deck) {
         request.out << "<p><b>";
     }
@@ -61,8 +60,8 @@ void writeBlockOpening(const Page& request, const CollectedEntry& entry, bool ex
     if (deck) {
         request.out << "</b><br/></p>" << endl;
     } else if (extra) {
-        request.out << cgicc::h3() << "<dl><dd>" << endl << "<font size=-1>" << endl;
-        request.out << cgicc::table().set("cellspacing", "2").set("cellpadding", "2") << endl;
+        request.out << request.toggle(markup::Switch::H3) << "<dl><dd>" << endl << "<font size=-1>" << endl;
+        request.out << request.toggle(markup::Switch::Table, {{"cellspacing", "2"}, {"cellpadding", "2"}}) << endl;
     } else {
         request.out << "<br/>" << endl;
     }
@@ -71,8 +70,8 @@ void writeBlockOpening(const Page& request, const CollectedEntry& entry, bool ex
 void writeBlockClosing(const Page& request, bool extra)
 {
     if (extra) {
-        request.out << cgicc::table() << endl;
-        request.out << cgicc::p() << "</font>" << endl << "</dl>" << endl;
+        request.out << request.toggle(markup::Switch::Table) << endl;
+        request.out << request.toggle(markup::Switch::P) << "</font>" << endl << "</dl>" << endl;
     } else if (request.wmlPage()) {
         request.out << "<p><br/></p>" << endl;
     } else {
@@ -86,8 +85,8 @@ void writeReturnLink(const Page& request)
     if (returnLink.empty() || !request.htmlPage()) {
         return;
     }
-    request.out << cgicc::br() << "<a href=\"" << markup::attr(request.serverUrl()) << "/" << returnLink
-                << "\">Return</A>" << cgicc::br();
+    request.out << "<br />" << "<a href=\"" << markup::attr(request.serverUrl()) << "/" << returnLink
+                << "\">Return</A>" << "<br />";
 }
 
 } // namespace
@@ -108,7 +107,7 @@ void showInformation(Page& request, const cgicc::FormEntry& info)
 {
     writePageHeader(request, "Database Information.", "info");
     if (request.extraPage()) {
-        request.out << cgicc::h1() << request.settings.getOrgName() << ": Database Information" << cgicc::h1() << endl;
+        request.out << request.toggle(markup::Switch::H1) << request.settings.getOrgName() << ": Database Information" << request.toggle(markup::Switch::H1) << endl;
     }
     listEntries(request, RenderMode::FullInfo, keyFilter(info.getValue()));
     writeReturnLink(request);

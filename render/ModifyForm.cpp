@@ -6,7 +6,6 @@
 #include <iostream>
 #include <vector>
 
-#include <cgicc/HTMLClasses.h>
 
 #include "render/Page.h"
 #include "render/ResultListing.h"
@@ -48,13 +47,13 @@ void writeFieldRow(const Page& request, const CollectedEntry& entry, int positio
 {
     const FieldDefinition& definition = request.settings.field(position);
     const FieldValue& field = entry.at(position);
-    request.out << cgicc::tr() << cgicc::td() << definition.label << ":" << cgicc::td() << cgicc::td();
+    request.out << request.toggle(markup::Switch::Tr) << request.toggle(markup::Switch::Td) << definition.label << ":" << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Td);
     if (isEditable(field)) {
         writeTextInput(request, definition, field);
     } else {
         request.out << "(not editable here)";
     }
-    request.out << cgicc::td() << cgicc::tr() << endl;
+    request.out << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Tr) << endl;
 }
 
 void writeFormHeading(const Page& request, const CollectedEntry& entry, bool extra)
@@ -63,20 +62,20 @@ void writeFormHeading(const Page& request, const CollectedEntry& entry, bool ext
         return;
     }
     if (extra) {
-        request.out << cgicc::h3();
+        request.out << request.toggle(markup::Switch::H3);
     }
     request.out << nameHeading(request, entry, RenderMode::ModifyForm);
     if (extra) {
-        request.out << cgicc::h3();
+        request.out << request.toggle(markup::Switch::H3);
     }
 }
 
 void writeTableOpening(const Page& request)
 {
     if (request.extraPage()) {
-        request.out << cgicc::table().set("cellspacing", "2").set("cellpadding", "2") << endl;
+        request.out << request.toggle(markup::Switch::Table, {{"cellspacing", "2"}, {"cellpadding", "2"}}) << endl;
     } else if (request.minimalPage()) {
-        request.out << cgicc::table() << endl;
+        request.out << request.toggle(markup::Switch::Table) << endl;
     }
 }
 
@@ -215,7 +214,7 @@ void writeModifyForm(const Page& request, const CollectedEntry& entry)
             writeFieldRow(request, entry, j);
         }
     }
-    request.out << cgicc::table() << cgicc::p() << endl;
+    request.out << request.toggle(markup::Switch::Table) << request.toggle(markup::Switch::P) << endl;
     writeBindInputs(request);
     request.out << "  <input type=\"submit\" value=\"Update User Data\">" << endl;
     request.out << "<input type=\"hidden\" name=\"entrydn\" value=\"" << markup::attr(entry.dn) << "\">" << endl;

@@ -5,7 +5,6 @@
 
 class Page;
 
-void writeResultRow(const Page& request, const CollectedEntry& entry);
 void writeVcard(const Page& request, const CollectedEntry& entry);
 void writeModifyForm(const Page& request, const CollectedEntry& entry);
 void writeInformationBlock(const Page& request, const CollectedEntry& entry);
@@ -13,3 +12,4 @@ void writeInformationBlock(const Page& request, const CollectedEntry& entry);
 // The entry's name heading (positions 1 to N), escaped for markup. The
 // result row shows position 1 alone when N is 0; the other pages show none.
 std::string nameHeading(const Page& request, const CollectedEntry& entry, RenderMode mode);
+void appendNameHeading(std::string& out, const Page& request, const CollectedEntry& entry, RenderMode mode);

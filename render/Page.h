@@ -47,6 +47,15 @@ public:
     // link back to the program.
     const std::string& scriptAddress() const;
 
+    // What the browser says about where the request comes from, and the
+    // address it was sent to: the Origin, Sec-Fetch-Site and Host headers,
+    // whether it came over HTTPS, and the method.
+    const std::string& origin() const { return originHeader; }
+    const std::string& fetchSite() const { return fetchSiteHeader; }
+    const std::string& host() const { return hostHeader; }
+    bool secure() const { return overHttps; }
+    const std::string& method() const { return requestMethod; }
+
     // The page style: either HTML style, full HTML pages, minimal HTML
     // pages, WML decks.
     bool htmlPage() const { return isHtml(style); }
@@ -55,6 +64,12 @@ public:
     bool wmlPage() const { return style == PageStyle::WmlMinimal; }
     // How values are escaped on the domain's pages: for XML in WML decks.
     markup::Dialect dialect() const { return wmlPage() ? markup::Dialect::Wml : markup::Dialect::Html; }
+
+    // The next tag of a switching element on this page (text/Markup.h).
+    std::string toggle(markup::Switch element, std::initializer_list<markup::Attribute> attributes = {}) const
+    {
+        return switches.next(element, attributes);
+    }
 
     // Hands what is written so far to the client, before something else
     // (a child process) can write.
@@ -75,8 +90,14 @@ public:
 
 protected:
     std::optional<cgicc::Cgicc> form;
+    std::string originHeader;
+    std::string fetchSiteHeader;
+    std::string hostHeader;
+    bool overHttps = false;
+    std::string requestMethod;
 
 private:
+    mutable markup::Switches switches;
     mutable std::string serverUrlText;
     mutable std::string scriptAddressText;
 };

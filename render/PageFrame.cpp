@@ -2,39 +2,13 @@
 // page type.
 
 #include "render/PageFrame.h"
+
 #include "config/ProgramVersion.h"
-
-
-#include <cgicc/HTMLClasses.h>
-
-#include "text/ErrorLog.h"
 #include "render/Page.h"
+#include "text/ErrorLog.h"
 #include "text/Markup.h"
 
 using std::endl;
-
-namespace frame {
-
-void resetElementStates()
-{
-    cgicc::html::reset();
-    cgicc::head::reset();
-    cgicc::body::reset();
-    cgicc::title::reset();
-    cgicc::h1::reset();
-    cgicc::h2::reset();
-    cgicc::h3::reset();
-    cgicc::td::reset();
-    cgicc::tr::reset();
-    cgicc::table::reset();
-    cgicc::p::reset();
-    cgicc::colgroup::reset();
-    cgicc::dl::reset();
-    cgicc::dd::reset();
-    cgicc::form::reset();
-}
-
-} // namespace frame
 
 namespace {
 
@@ -61,20 +35,19 @@ void writeHtmlPreamble(const Page& request)
 {
     writeContentType(request, "text/html");
     request.out << frame::kHtmlDoctype << endl;
-    request.out << cgicc::html().set("lang", request.settings.getHtmlLang()).set("dir", "LTR") << endl;
-    request.out << cgicc::head() << endl;
+    request.out << request.toggle(markup::Switch::Html, {{"lang", request.settings.getHtmlLang()}, {"dir", "LTR"}}) << endl;
+    request.out << request.toggle(markup::Switch::Head) << endl;
     request.out << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset="
                 << request.settings.getHtmlCharset() << "\">" << endl;
 }
 
 void writeBodyOpening(const Page& request)
 {
-    request.out << cgicc::body()
-                .set("bgcolor", request.settings.getBackgroundColor())
-                .set("text", request.settings.getTextColor())
-                .set("link", request.settings.getLinkColor())
-                .set("vlink", request.settings.getVLinkColor())
-         << endl;
+    request.out << request.toggle(markup::Switch::Body, {{"bgcolor", request.settings.getBackgroundColor()},
+                                                         {"text", request.settings.getTextColor()},
+                                                         {"link", request.settings.getLinkColor()},
+                                                         {"vlink", request.settings.getVLinkColor()}})
+                << endl;
 }
 
 void writeWmlPreamble(const Page& request, const std::string& cardId, const std::string& cardTitle)
@@ -132,32 +105,32 @@ namespace {
 void writeHtmlHeader(const Page& request, const std::string& title, bool extra)
 {
     writeHtmlPreamble(request);
-    request.out << cgicc::title()
+    request.out << request.toggle(markup::Switch::Title)
                 << (extra ? request.settings.getOrgName() + ": " + title : request.settings.getOrgName())
-                << cgicc::title() << endl;
-    request.out << cgicc::meta().set("name", "author").set("content", "Quorlex LDAP cgi interface - Tovarin") << endl;
-    request.out << cgicc::head() << endl;
+                << request.toggle(markup::Switch::Title) << endl;
+    request.out << markup::empty("meta", {{"name", "author"}, {"content", "Quorlex LDAP cgi interface - Tovarin"}}) << endl;
+    request.out << request.toggle(markup::Switch::Head) << endl;
     writeBodyOpening(request);
     if (extra) {
-        request.out << cgicc::h1(htmlCreditLine()) << cgicc::p() << endl;
+        request.out << "<h1>" << htmlCreditLine() << "</h1>" << request.toggle(markup::Switch::P) << endl;
         request.out << "For more information see the <a href=\"" << version::kHomePage
                     << "\">Quorlex home page</a> [<a href=\"" << version::kLicensePage << "\">license</a>]";
-        request.out << cgicc::p() << cgicc::hr() << cgicc::p();
+        request.out << request.toggle(markup::Switch::P) << "<hr />" << request.toggle(markup::Switch::P);
     } else {
-        request.out << htmlCreditLine() << cgicc::p() << endl;
+        request.out << htmlCreditLine() << request.toggle(markup::Switch::P) << endl;
     }
 }
 
 void writeHtmlErrorPage(const Page& request, const std::string& message)
 {
     writeHtmlPreamble(request);
-    request.out << cgicc::title() << "Quorlex configuration ERROR!" << cgicc::title() << endl;
-    request.out << cgicc::meta().set("name", "author").set("content", "Tovarin") << endl;
-    request.out << cgicc::head() << endl;
+    request.out << request.toggle(markup::Switch::Title) << "Quorlex configuration ERROR!" << request.toggle(markup::Switch::Title) << endl;
+    request.out << markup::empty("meta", {{"name", "author"}, {"content", "Tovarin"}}) << endl;
+    request.out << request.toggle(markup::Switch::Head) << endl;
     writeBodyOpening(request);
-    request.out << cgicc::h1("Quorlex configuration ERROR!") << endl;
+    request.out << "<h1>Quorlex configuration ERROR!</h1>" << endl;
     request.out << "Message: " << message << endl;
-    request.out << cgicc::body() << cgicc::html();
+    request.out << request.toggle(markup::Switch::Body) << request.toggle(markup::Switch::Html);
 }
 
 } // namespace
@@ -183,7 +156,7 @@ void writePageFooter(const Page& request)
 {
     switch (request.style) {
     case PageStyle::HtmlExtra:
-    case PageStyle::HtmlMinimal: request.out << cgicc::body() << cgicc::html(); break;
+    case PageStyle::HtmlMinimal: request.out << request.toggle(markup::Switch::Body) << request.toggle(markup::Switch::Html); break;
     case PageStyle::WmlMinimal: request.out << "</card>" << endl << "</wml>" << endl; break;
     case PageStyle::Unnamed:
     case PageStyle::Html5: break;
@@ -195,7 +168,7 @@ void writePageHeading(const Page& request, const std::string& text)
     if (request.wmlPage()) {
         request.out << "<p><b>" << markup::deckText(text) << "</b></p>" << endl;
     } else {
-        request.out << cgicc::h1() << text << cgicc::h1() << endl;
+        request.out << request.toggle(markup::Switch::H1) << text << request.toggle(markup::Switch::H1) << endl;
     }
 }
 

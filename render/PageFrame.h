@@ -15,10 +15,6 @@ inline constexpr const char* kHtmlDoctype =
 inline constexpr const char* kWmlDoctype =
     "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" \"http://www.wapforum.org/DTD/wml13.dtd\">";
 
-// Closes every element kind that the pages toggle, so that each starts
-// with its opening tag.
-void resetElementStates();
-
 } // namespace frame
 
 // The message of an error page as plain text (no markup, no references).

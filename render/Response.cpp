@@ -27,12 +27,17 @@ Response::Buffer::int_type Response::Buffer::overflow(int_type c)
     return traits_type::not_eof(c);
 }
 
-std::streamsize Response::Buffer::xsputn(const char* data, std::streamsize size)
+void Response::Buffer::append(const char* data, std::size_t size)
 {
-    pending.append(data, static_cast<std::size_t>(size));
+    pending.append(data, size);
     if (pending.size() >= kCapacity) {
         deliver();
     }
+}
+
+std::streamsize Response::Buffer::xsputn(const char* data, std::streamsize size)
+{
+    append(data, static_cast<std::size_t>(size));
     return size;
 }
 

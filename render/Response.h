@@ -8,6 +8,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 class Response {
 public:
@@ -23,6 +24,10 @@ public:
     // the buffer decides when the sink is called.
     std::ostream& stream() { return out; }
 
+    // Appends bytes as they are, past the stream: a long list writes each
+    // row in one piece.
+    void write(std::string_view bytes) { buffer.append(bytes.data(), bytes.size()); }
+
     // Hands everything buffered to the sink.
     void flush();
     // Forgets everything buffered (the part of a response that must not
@@ -37,6 +42,7 @@ private:
         explicit Buffer(Sink sink);
         void deliver();
         void drop();
+        void append(const char* data, std::size_t size);
         bool sinkOpen = true;
 
     protected:

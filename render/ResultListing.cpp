@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include <cgicc/HTMLClasses.h>
 
 #include "directory/LdapReport.h"
 #include "render/OutputPasses.h"
 #include "render/Page.h"
+#include "render/ResultRow.h"
 #include "render/SessionReport.h"
 #include "search/Listing.h"
 #include "text/Markup.h"
@@ -39,7 +39,7 @@ void writeNotice(const Page& request, const char* text)
         request.out << "<p>" << text << "</p>" << endl;
         return;
     }
-    request.out << text << endl << cgicc::p() << endl;
+    request.out << text << endl << request.toggle(markup::Switch::P) << endl;
 }
 
 // Writes the notices of results that still carry entries; false for a
@@ -60,10 +60,10 @@ bool reportSearchResult(const Page& request, const DirectorySearch& search, int 
         return true;
     }
     if (request.extraPage()) {
-        request.out << "There has been a LDAP search error" << cgicc::p() << endl;
+        request.out << "There has been a LDAP search error" << request.toggle(markup::Switch::P) << endl;
         request.out << ldap_err2string(result) << endl;
         directory::logLdapFailure(search.handle(), "ldap_search");
-        request.out << cgicc::p() << endl;
+        request.out << request.toggle(markup::Switch::P) << endl;
     } else if (request.minimalPage()) {
         request.out << "Search error" << endl;
     } else if (request.wmlPage()) {
@@ -75,7 +75,7 @@ bool reportSearchResult(const Page& request, const DirectorySearch& search, int 
 void reportSortFailure(const Page& request, const DirectorySearch& search, int result)
 {
     if (request.extraPage()) {
-        request.out << "There has been a LDAP sort error" << cgicc::p() << endl;
+        request.out << "There has been a LDAP sort error" << request.toggle(markup::Switch::P) << endl;
         request.out << ldap_err2string(result) << endl;
         directory::logLdapFailure(search.handle(), "ldap_sort_entries");
     } else if (request.minimalPage()) {
@@ -96,70 +96,75 @@ void writeHeadingRow(const Page& request)
 {
     const int names = request.settings.getInfoDisplayNumberOfConcatenationAttributes();
     request.out << "<dl><dd>" << endl;
-    request.out << cgicc::table().set("border", "3").set("cellspacing", "2").set("cellpadding", "2") << endl;
-    request.out << cgicc::tr().set("bgcolor", "silver");
+    request.out << request.toggle(markup::Switch::Table, {{"border", "3"}, {"cellspacing", "2"}, {"cellpadding", "2"}}) << endl;
+    request.out << request.toggle(markup::Switch::Tr, {{"bgcolor", "silver"}});
     int first = 1;
     if (names > 1) {
-        request.out << cgicc::td("<br>");
+        request.out << "<td><br></td>";
         first = names + 1;
     }
     for (int j = first; j < request.settings.getFieldCount(); ++j) {
         if (request.settings.field(j).inResultList) {
-            request.out << cgicc::td(request.settings.field(j).label);
+            request.out << "<td>" << request.settings.field(j).label << "</td>";
         }
     }
     if (request.settings.getDisplayFullInfoLink()) {
-        request.out << cgicc::td("More Info");
+        request.out << "<td>More Info</td>";
     }
     if (request.settings.getUpdateModify()) {
-        request.out << cgicc::td("Modify");
+        request.out << "<td>Modify</td>";
     }
     if (request.settings.getDeleteEntry()) {
-        request.out << cgicc::td("Delete");
+        request.out << "<td>Delete</td>";
     }
     if (request.settings.getDisplayMapURL()) {
         const MapSettings& map = request.settings.map();
-        request.out << cgicc::td() << "<a href=\"" << (map.httpPrefix ? "http://" : "") << map.provider << "\">"
-             << map.linkText << "</a>" << cgicc::td();
+        request.out << request.toggle(markup::Switch::Td) << "<a href=\"" << (map.httpPrefix ? "http://" : "") << map.provider << "\">"
+             << map.linkText << "</a>" << request.toggle(markup::Switch::Td);
     }
     if (request.settings.getDisplayVcard()) {
-        request.out << cgicc::td() << "<a href=\"" << kVcardInformationPage << "\">VCard</a>" << cgicc::td();
+        request.out << request.toggle(markup::Switch::Td) << "<a href=\"" << kVcardInformationPage << "\">VCard</a>" << request.toggle(markup::Switch::Td);
     }
-    request.out << cgicc::tr() << endl;
+    request.out << request.toggle(markup::Switch::Tr) << endl;
 }
 
 void writeTail(const Page& request, int matches, const std::string& filter)
 {
-    request.out << cgicc::table() << endl;
+    request.out << request.toggle(markup::Switch::Table) << endl;
     request.out << "</dl>" << endl;
-    request.out << cgicc::p() << cgicc::hr() << cgicc::p() << "Number of matches:" << matches << cgicc::br() << endl;
-    request.out << " <small>Search filter: " << markup::text(filter, request.dialect()) << "</small>" << cgicc::p() << cgicc::hr()
-         << cgicc::p() << endl;
+    request.out << request.toggle(markup::Switch::P) << "<hr />" << request.toggle(markup::Switch::P) << "Number of matches:" << matches << "<br />" << endl;
+    request.out << " <small>Search filter: " << markup::text(filter, request.dialect()) << "</small>" << request.toggle(markup::Switch::P) << "<hr />"
+         << request.toggle(markup::Switch::P) << endl;
 }
 
 } // namespace
 
-std::string nameHeading(const Page& request, const CollectedEntry& entry, RenderMode mode)
+void appendNameHeading(std::string& heading, const Page& request, const CollectedEntry& entry, RenderMode mode)
 {
     const int count = request.settings.getInfoDisplayNumberOfConcatenationAttributes();
     const int comma = request.settings.getInfoDisplayCommaAfterAttributeNumber();
-    std::string heading;
     if (count == 0) {
         if (mode == RenderMode::ResultRow && entry.at(1).displayable) {
-            heading = markup::text(entry.at(1).value, request.dialect());
+            markup::appendText(heading, entry.at(1).value, request.dialect());
         }
-        return heading;
+        return;
     }
     for (int i = 1; i <= count; ++i) {
         if (entry.at(i).displayable) {
-            heading += markup::text(entry.at(i).value, request.dialect());
+            markup::appendText(heading, entry.at(i).value, request.dialect());
         }
         heading += i == comma ? ", " : " ";
     }
+}
+
+std::string nameHeading(const Page& request, const CollectedEntry& entry, RenderMode mode)
+{
+    std::string heading;
+    appendNameHeading(heading, request, entry, mode);
     return heading;
 }
 
-int renderEntry(const Page& request, RenderMode mode, const CollectedEntry& entry)
+int renderEntry(const Page& request, RenderMode mode, const CollectedEntry& entry, ResultRows* rows)
 {
     checkNameHeadingCount(request);
     if (entry.dropped) {
@@ -169,7 +174,7 @@ int renderEntry(const Page& request, RenderMode mode, const CollectedEntry& entr
         return 0;
     }
     switch (mode) {
-    case RenderMode::ResultRow: writeResultRow(request, entry); break;
+    case RenderMode::ResultRow: (rows != nullptr ? *rows : ResultRows(request)).write(entry); break;
     case RenderMode::Vcard: writeVcard(request, entry); break;
     case RenderMode::ModifyForm: writeModifyForm(request, entry); break;
     case RenderMode::FullInfo: writeInformationBlock(request, entry); break;
@@ -198,6 +203,10 @@ int listEntries(const Page& request, RenderMode mode, const std::string& filter)
     }
     const bool cards = mode == RenderMode::ResultRow && request.wmlPage();
     const int rowsPerCard = request.settings.getDeckResultPageSize();
+    std::optional<ResultRows> resultRows;
+    if (mode == RenderMode::ResultRow) {
+        resultRows.emplace(request);
+    }
     int matches = 0;
     int rows = 0;
     search.visit([&](const CollectedEntry& entry) {
@@ -205,7 +214,7 @@ int listEntries(const Page& request, RenderMode mode, const std::string& filter)
         if (cards && isEntry && rows > 0 && rows % rowsPerCard == 0) {
             startNextCard(request, rows / rowsPerCard + 1);
         }
-        if (renderEntry(request, mode, entry) == 0) {
+        if (renderEntry(request, mode, entry, resultRows ? &*resultRows : nullptr) == 0) {
             ++matches;
             rows += isEntry ? 1 : 0;
         }

@@ -8,15 +8,19 @@
 #include "search/RenderMode.h"
 
 class Page;
+class ResultRows;
 
 // Writes one collected entry in the mode. 0 when it was an entry that was
 // written (or one without a key value, or the answer's closing message),
 // -1 when the entry holds the IgnoreType value and is left out.
-int renderEntry(const Page& request, RenderMode mode, const CollectedEntry& entry);
+// A result row goes through rows, the page's row writer, when given.
+int renderEntry(const Page& request, RenderMode mode, const CollectedEntry& entry, ResultRows* rows = nullptr);
 
 // The vCard file of the key: its headers, then the card of each entry
 // (messages of a search in the classic order, as renderEntry takes them).
-void sendVcardFile(Page& request, const std::string& key, const std::vector<CollectedEntry>& entries);
+// The extra header lines ("Name: value\n") follow the card's own.
+void sendVcardFile(Page& request, const std::string& key, const std::vector<CollectedEntry>& entries,
+                   const std::string& extraHeaders = std::string());
 
 // Searches with the filter and writes every entry in the mode, in the
 // classic order. Returns 0, or -1 after the page's report when the search

@@ -1,40 +1,45 @@
-// The result row of one entry in the search result list: the name heading
-// (inside the directory link), the cells of the result-list fields and the
-// entry's action links, laid out per page type.
+// The result row of one entry in the search result list.
 
-#include <iostream>
+#include "render/ResultRow.h"
 
-#include <cgicc/HTMLClasses.h>
-
-#include "render/Page.h"
-#include "text/Markup.h"
-#include "render/AttributeLinks.h"
 #include "render/OutputPasses.h"
-
-using std::endl;
+#include "render/Page.h"
+#include "search/EntryValues.h"
+#include "text/Markup.h"
 
 namespace {
 
-// The table's tags are written as text: a row is many of them, and each
-// cgicc element would be built, rendered and freed for a few bytes.
-void openCell(const Page& request, PageStyle page)
-{
-    switch (page) {
-    case PageStyle::HtmlExtra: request.out << "<td>"; break;
-    case PageStyle::HtmlMinimal: request.out << cgicc::br(); break;
-    case PageStyle::WmlMinimal: request.out << "<p>"; break;
-    case PageStyle::Unnamed:
-    case PageStyle::Html5: break; // html5/ writes its own result rows
-    }
-}
+// The rows of full HTML pages are table rows; minimal pages put a line
+// break before each cell and a rule after the row; a deck, which is XML,
+// writes paragraphs and self-closing breaks. Html5 writes its own rows
+// (html5/); other page types get the bare contents.
+const ResultRows::Layout kTableRows{
+    "<tr><td>", "</td>", "<td>", "</td>", "<td>", "</td>", "<td>", "</td>", "<br>", "<br>",
+    "<font color=\"#009900\">VCard</font></a>", "</tr>\n", true, false, false,
+};
+const ResultRows::Layout kMinimalRows{
+    "", "", "<br />", "", "<br/>\n", "", "", "", "<br>", "<br>",
+    "<font color=\"#009900\">VCard</font></a>", "<br /><hr />\n", true, false, false,
+};
+const ResultRows::Layout kDeckRows{
+    "<p><big>", "</big></p>", "<p>", "</p>", "", "", "<p>", "</p>", "<br/>", "<br/>",
+    "VCard</a>", "", false, false, true,
+};
+const ResultRows::Layout kBareRows{
+    "", "", "", "", "<br/>\n", "", "", "", "<br>", "<br>",
+    "<font color=\"#009900\">VCard</font></a>", "", true, true, false,
+};
 
-void closeCell(const Page& request, PageStyle page)
+const ResultRows::Layout& layoutOf(PageStyle style)
 {
-    if (page == PageStyle::HtmlExtra) {
-        request.out << "</td>";
-    } else if (page == PageStyle::WmlMinimal) {
-        request.out << "</p>";
+    switch (style) {
+    case PageStyle::HtmlExtra: return kTableRows;
+    case PageStyle::HtmlMinimal: return kMinimalRows;
+    case PageStyle::WmlMinimal: return kDeckRows;
+    case PageStyle::Html5: return kBareRows; // html5/ writes its own result rows
+    case PageStyle::Unnamed: break;
     }
+    return kBareRows;
 }
 
 // The first field cell follows the name heading.
@@ -47,171 +52,135 @@ int firstCellPosition(const Page& request)
     return names == 0 ? 2 : 1;
 }
 
-void writeFieldCells(const Page& request, const CollectedEntry& entry, PageStyle page)
+void appendAmpersandsAsReferences(std::string& out, const std::string& url)
 {
-    for (int j = firstCellPosition(request); j < request.settings.getFieldCount(); ++j) {
-        if (!request.settings.field(j).inResultList) {
-            continue;
-        }
-        const bool shown = entry.at(j).displayable;
-        if (!shown && page == PageStyle::Unnamed) {
-            continue;
-        }
-        openCell(request, page);
-        if (shown) {
-            writeFieldValues(request, entry, j, ValueStyle{false, true, page == PageStyle::WmlMinimal ? "<br/>" : "<br>"});
-        } else {
-            request.out << "<i>none</i>";
-        }
-        closeCell(request, page);
-    }
-}
-
-// The program's links of one row: the script's address and the domain,
-// around the key and value that each link carries. A WML deck is XML, so
-// there the separator of the two is written as a character reference.
-struct ProgramLinks {
-    PageStyle page;
-    std::string script; // the request's script address, escaped for the attribute
-    std::string domain; // "&quorlexdomain=" and the domain name
-
-    ProgramLinks(const Page& request, PageStyle page)
-        : page(page), script(markup::attr(request.scriptAddress(), request.dialect())),
-          domain((page == PageStyle::WmlMinimal ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::url(request.domain))
-    {
-    }
-
-    // The link's opening tag; codedValue is the value through markup::url.
-    void writeOpening(const Page& request, const char* key, const std::string& codedValue) const
-    {
-        request.out << "<a href=\"" << script << key << '=' << codedValue << domain << "\">";
-    }
-};
-
-// Display and VCard: a cell of its own on every page type.
-void writeEntryLink(const Page& request, const ProgramLinks& links, const char* key,
-                    const std::string& codedValue, const char* text)
-{
-    openCell(request, links.page);
-    links.writeOpening(request, key, codedValue);
-    request.out << text;
-    closeCell(request, links.page);
-}
-
-// Modify and Delete, which WML decks never offer.
-void writeChangeLink(const Page& request, const ProgramLinks& links, const char* key,
-                     const std::string& codedValue, const char* text)
-{
-    const bool extra = links.page == PageStyle::HtmlExtra;
-    if (extra) {
-        request.out << "<td>";
-    } else {
-        request.out << "<br/>" << endl;
-    }
-    links.writeOpening(request, key, codedValue);
-    request.out << text;
-    if (extra) {
-        request.out << "</td>";
-    }
-}
-
-std::string ampersandsAsReferences(const std::string& url)
-{
-    std::string out;
     for (char c : url) {
-        out += c == '&' ? std::string("&amp;") : std::string(1, c);
-    }
-    return out;
-}
-
-void writeMapCell(const Page& request, const CollectedEntry& entry, PageStyle page)
-{
-    if (page == PageStyle::HtmlExtra) {
-        request.out << "<td>";
-    }
-    // A WML deck is XML: the query's separators become character references
-    // and the empty cell's line break closes itself.
-    const bool deck = page == PageStyle::WmlMinimal;
-    if (deck) {
-        request.out << "<p>";
-    }
-    if (std::optional<std::string> url = entry.address.mapUrl(request.settings.map())) {
-        if (deck) {
-            *url = ampersandsAsReferences(*url);
+        if (c == '&') {
+            out += "&amp;";
+        } else {
+            out += c;
         }
-        request.out << "<a href=\"" << *url << "\">" << request.settings.map().linkText << "</a>";
-    } else {
-        request.out << (deck ? "<br/>" : "<br>");
-    }
-    if (page == PageStyle::HtmlExtra) {
-        request.out << "</td>";
-    } else if (deck) {
-        request.out << "</p>";
-    }
-}
-
-void writeActionLinks(const Page& request, const CollectedEntry& entry, PageStyle page)
-{
-    const ProgramLinks links(request, page);
-    const std::string key = markup::url(entry.key().value); // in three of the links
-    if (request.settings.getDisplayFullInfoLink()) {
-        writeEntryLink(request, links, "info", key, "Display</a>");
-    }
-    if (request.settings.getUpdateModify() && page != PageStyle::WmlMinimal) {
-        writeChangeLink(request, links, "createupdateform", key, "<font color=\"#ff0000\">Modify</font></a>");
-    }
-    if (request.settings.getDeleteEntry() && page != PageStyle::WmlMinimal) {
-        writeChangeLink(request, links, "createdeleteform", markup::url(entry.dn),
-                        "<font color=\"#ffff66\"><B>Delete</B></font></A>");
-    }
-    if (request.settings.getDisplayMapURL()) {
-        writeMapCell(request, entry, page);
-    }
-    if (request.settings.getDisplayVcard()) {
-        // A deck's link holds text alone.
-        writeEntryLink(request, links, "vcard", key,
-                       page == PageStyle::WmlMinimal ? "VCard</a>" : "<font color=\"#009900\">VCard</font></a>");
-    }
-}
-
-void writeNameCell(const Page& request, const CollectedEntry& entry, PageStyle page)
-{
-    if (page == PageStyle::HtmlExtra) {
-        request.out << "<tr><td>";
-    } else if (page == PageStyle::WmlMinimal) {
-        request.out << "<p><big>"; // the row's heading, in the deck's paragraph form
-    }
-    const bool directoryLink = request.settings.getAllowURLAccess();
-    if (directoryLink) {
-        request.out << directoryLinkOpening(request, entry.dn);
-    }
-    request.out << nameHeading(request, entry, RenderMode::ResultRow);
-    if (directoryLink) {
-        request.out << kDirectoryLinkClosing;
-    }
-    if (page == PageStyle::HtmlExtra) {
-        request.out << "</td>";
-    } else if (page == PageStyle::WmlMinimal) {
-        request.out << "</big></p>";
-    }
-}
-
-void writeRowEnd(const Page& request, PageStyle page)
-{
-    if (page == PageStyle::HtmlExtra) {
-        request.out << "</tr>" << endl;
-    } else if (page == PageStyle::HtmlMinimal) {
-        request.out << cgicc::br() << cgicc::hr() << endl;
     }
 }
 
 } // namespace
 
-void writeResultRow(const Page& request, const CollectedEntry& entry)
+ResultRows::ResultRows(const Page& request) : request(request), layout(layoutOf(request.style))
 {
-    const PageStyle page = request.style;
-    writeNameCell(request, entry, page);
-    writeFieldCells(request, entry, page);
-    writeActionLinks(request, entry, page);
-    writeRowEnd(request, page);
+    const DomainSettings& settings = request.settings;
+    for (int j = firstCellPosition(request); j < settings.getFieldCount(); ++j) {
+        if (settings.field(j).inResultList) {
+            fields.push_back({j, valueRecords(settings, settings.field(j).attribute)});
+        }
+    }
+    directoryLink = "<a href=\"ldap://" + settings.getLdapServer() + "/";
+    const std::string script = "<a href=\"" + markup::attr(request.scriptAddress(), request.dialect());
+    infoLink = script + "info=";
+    updateLink = script + "createupdateform=";
+    deleteLink = script + "createdeleteform=";
+    vcardLink = script + "vcard=";
+    domainEnd = (layout.deck ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::url(request.domain) + "\">";
+}
+
+void ResultRows::write(const CollectedEntry& entry)
+{
+    row.clear();
+    writeNameCell(entry);
+    writeFieldCells(entry);
+    writeActionLinks(entry);
+    row += layout.rowEnd;
+    request.response.write(row);
+}
+
+void ResultRows::writeNameCell(const CollectedEntry& entry)
+{
+    row += layout.nameOpen;
+    const bool linked = request.settings.getAllowURLAccess();
+    if (linked) {
+        row += directoryLink;
+        markup::appendText(row, entry.dn, request.dialect());
+        row += "\">";
+    }
+    appendNameHeading(row, request, entry, RenderMode::ResultRow);
+    if (linked) {
+        row += kDirectoryLinkClosing;
+    }
+    row += layout.nameClose;
+}
+
+void ResultRows::writeFieldCells(const CollectedEntry& entry)
+{
+    const ValueStyle style{false, true, layout.valueSeparator};
+    for (const Field& field : fields) {
+        const bool shown = entry.at(field.position).displayable;
+        if (!shown && layout.skipsMissing) {
+            continue;
+        }
+        row += layout.cellOpen;
+        if (shown) {
+            appendFieldValues(row, request, entry, field.position, field.records, style);
+        } else {
+            row += "<i>none</i>";
+        }
+        row += layout.cellClose;
+    }
+}
+
+void ResultRows::writeLink(const std::string& prefix, const std::string& codedValue, const char* text)
+{
+    row += prefix;
+    row += codedValue;
+    row += domainEnd;
+    row += text;
+}
+
+void ResultRows::writeActionLinks(const CollectedEntry& entry)
+{
+    const DomainSettings& settings = request.settings;
+    key.clear();
+    markup::appendUrl(key, entry.key().value); // in three of the links
+    if (settings.getDisplayFullInfoLink()) {
+        row += layout.cellOpen;
+        writeLink(infoLink, key, "Display</a>");
+        row += layout.cellClose;
+    }
+    if (settings.getUpdateModify() && layout.changeLinks) {
+        row += layout.changeOpen;
+        writeLink(updateLink, key, "<font color=\"#ff0000\">Modify</font></a>");
+        row += layout.changeClose;
+    }
+    if (settings.getDeleteEntry() && layout.changeLinks) {
+        std::string dn;
+        markup::appendUrl(dn, entry.dn);
+        row += layout.changeOpen;
+        writeLink(deleteLink, dn, "<font color=\"#ffff66\"><B>Delete</B></font></A>");
+        row += layout.changeClose;
+    }
+    if (settings.getDisplayMapURL()) {
+        writeMapCell(entry);
+    }
+    if (settings.getDisplayVcard()) {
+        row += layout.cellOpen;
+        writeLink(vcardLink, key, layout.vcardText);
+        row += layout.cellClose;
+    }
+}
+
+void ResultRows::writeMapCell(const CollectedEntry& entry)
+{
+    row += layout.mapOpen;
+    if (std::optional<std::string> url = entry.address.mapUrl(request.settings.map())) {
+        row += "<a href=\"";
+        if (layout.deck) {
+            appendAmpersandsAsReferences(row, *url);
+        } else {
+            row += *url;
+        }
+        row += "\">";
+        row += request.settings.map().linkText;
+        row += "</a>";
+    } else {
+        row += layout.noMap;
+    }
+    row += layout.mapClose;
 }

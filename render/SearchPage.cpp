@@ -3,7 +3,6 @@
 
 #include <iostream>
 
-#include <cgicc/HTMLClasses.h>
 
 #include "render/Page.h"
 #include "render/ResultListing.h"
@@ -33,8 +32,8 @@ void writeReturnLink(const Page& request)
     if (returnLink.empty() || !request.htmlPage()) {
         return;
     }
-    request.out << cgicc::br() << "<a href=\"" << markup::attr(request.serverUrl()) << "/" << returnLink << "\">Return</a>"
-                << cgicc::br();
+    request.out << "<br />" << "<a href=\"" << markup::attr(request.serverUrl()) << "/" << returnLink << "\">Return</a>"
+                << "<br />";
 }
 
 } // namespace
@@ -43,7 +42,7 @@ void searchEntries(Page& request, const cgicc::FormEntry& searchfor)
 {
     writePageHeader(request, "Results from database search.", "results");
     if (request.extraPage()) {
-        request.out << cgicc::h1("Results from database search:") << endl;
+        request.out << "<h1>Results from database search:</h1>" << endl;
     }
     const std::string filter = requestFilter(request, searchfor.getValue());
     if (request.settings.getOutputEmailCutPaste()) {

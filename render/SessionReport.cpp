@@ -1,7 +1,6 @@
 #include "render/SessionReport.h"
 
 
-#include <cgicc/HTMLClasses.h>
 
 #include "render/Page.h"
 #include "text/ErrorLog.h"
@@ -25,13 +24,13 @@ bool shortReports(const Page& request, SessionAction action)
 void writeWebmasterNotice(const Page& request, const char* closing)
 {
     request.out << "Please notify <a href=\"mailto:" << request.settings.getTechContact() << "\">webmaster"
-                << closing << cgicc::p() << endl;
+                << closing << request.toggle(markup::Switch::P) << endl;
 }
 
 void writeConnectionFailure(const Page& request, SessionAction action, const SessionFailure& failure)
 {
     if (longReports(request, action)) {
-        request.out << "ERROR: Unable to open a connection to LDAP server " << failure.server << cgicc::p() << endl;
+        request.out << "ERROR: Unable to open a connection to LDAP server " << failure.server << request.toggle(markup::Switch::P) << endl;
         writeWebmasterNotice(request, action == SessionAction::Addition ? "</A>" : "</a>");
     } else if (shortReports(request, action)) {
         request.out << "Can't connect to: " << failure.server << endl;
@@ -41,7 +40,7 @@ void writeConnectionFailure(const Page& request, SessionAction action, const Ses
 void writeOptionFailure(const Page& request, SessionAction action, const SessionFailure& failure)
 {
     if (longReports(request, action) || shortReports(request, action)) {
-        request.out << "ERROR: Unable to set " << failure.option << cgicc::p() << endl;
+        request.out << "ERROR: Unable to set " << failure.option << request.toggle(markup::Switch::P) << endl;
         writeWebmasterNotice(request, "</a>");
     }
 }
@@ -50,7 +49,7 @@ void writeBindFailure(const Page& request, SessionAction action, const SessionFa
 {
     const int result = failure.result;
     if (longReports(request, action)) {
-        request.out << "Unable to bind with LDAP server " << failure.server << cgicc::p() << endl;
+        request.out << "Unable to bind with LDAP server " << failure.server << request.toggle(markup::Switch::P) << endl;
         writeWebmasterNotice(request, "</a>");
         if (result == LDAP_INVALID_CREDENTIALS) {
             request.out << " Bind password incorrect. " << endl;

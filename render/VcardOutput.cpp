@@ -378,7 +378,7 @@ std::string encodedFileName(const std::string& key)
     return out;
 }
 
-void writeVcardHeaders(const Page& request, const std::string& key)
+void writeVcardHeaders(const Page& request, const std::string& key, const std::string& extraHeaders = std::string())
 {
     // 3.0 and 4.0 cards are UTF-8 by definition, under their registered
     // media type; HTTP has no Content-Transfer-Encoding.
@@ -391,7 +391,7 @@ void writeVcardHeaders(const Page& request, const std::string& key)
     }
     request.out << "Content-Disposition: attachment; filename=\"" << plainFileName(key) << ".vcf\"; filename*=UTF-8''"
          << encodedFileName(key) << ".vcf" << endl;
-    request.out << endl;
+    request.out << extraHeaders << endl;
 }
 
 } // namespace
@@ -402,9 +402,10 @@ void sendVcard(Page& request, const cgicc::FormEntry& vcard)
     listEntries(request, RenderMode::Vcard, keyFilter(vcard.getValue()));
 }
 
-void sendVcardFile(Page& request, const std::string& key, const std::vector<CollectedEntry>& entries)
+void sendVcardFile(Page& request, const std::string& key, const std::vector<CollectedEntry>& entries,
+                   const std::string& extraHeaders)
 {
-    writeVcardHeaders(request, key);
+    writeVcardHeaders(request, key, extraHeaders);
     for (const CollectedEntry& entry : entries) {
         renderEntry(request, RenderMode::Vcard, entry);
     }

@@ -20,10 +20,8 @@ const char* referenceFor(char c)
     }
 }
 
-std::string htmlText(std::string_view value)
+void appendHtmlText(std::string& out, std::string_view value)
 {
-    std::string out;
-    out.reserve(value.size());
     // Runs without a special character go over in one piece.
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -34,6 +32,13 @@ std::string htmlText(std::string_view value)
         }
     }
     out.append(value, runStart, std::string_view::npos);
+}
+
+std::string htmlText(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    appendHtmlText(out, value);
     return out;
 }
 
@@ -150,6 +155,17 @@ std::string text(std::string_view value, Dialect dialect)
 
 std::string attr(std::string_view value, Dialect dialect) { return text(value, dialect); }
 
+void appendText(std::string& out, std::string_view value, Dialect dialect)
+{
+    if (dialect == Dialect::Wml) {
+        out += deckText(htmlText(value));
+    } else {
+        appendHtmlText(out, value);
+    }
+}
+
+void appendUrl(std::string& out, std::string_view value) { appendUrlEncoded(out, value); }
+
 // URL encoding leaves none of the characters that attr() references (its
 // output holds letters, digits, "*-./@_", "+" and "%XX" only), so the
 // encoded text stands in an attribute as it is.
@@ -174,6 +190,55 @@ bool isScriptTarget(std::string_view value)
         }
     }
     return false;
+}
+
+} // namespace markup
+
+namespace markup {
+
+namespace {
+
+const char* const kSwitchNames[] = {"html", "head", "body", "title", "h1", "h2", "h3", "table", "tr", "td", "p"};
+
+// " name=\"value\"" for each, and a blank after the last.
+void appendAttributes(std::string& out, std::initializer_list<Attribute> attributes)
+{
+    if (attributes.size() == 0) {
+        return;
+    }
+    for (const Attribute& attribute : attributes) {
+        out += ' ';
+        out += attribute.name;
+        out += "=\"";
+        out += attribute.value;
+        out += '"';
+    }
+    out += ' ';
+}
+
+} // namespace
+
+std::string Switches::next(Switch element, std::initializer_list<Attribute> attributes)
+{
+    bool& isOpen = open[static_cast<int>(element)];
+    const char* name = kSwitchNames[static_cast<int>(element)];
+    std::string tag = isOpen ? "</" : "<";
+    tag += name;
+    if (!isOpen) {
+        appendAttributes(tag, attributes);
+    }
+    tag += '>';
+    isOpen = !isOpen;
+    return tag;
+}
+
+std::string empty(const char* name, std::initializer_list<Attribute> attributes)
+{
+    std::string tag = "<";
+    tag += name;
+    appendAttributes(tag, attributes);
+    tag += " />";
+    return tag;
 }
 
 } // namespace markup

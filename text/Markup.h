@@ -2,6 +2,7 @@
 // request is escaped at the point where it is written into markup.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ std::string text(std::string_view value, Dialect dialect = Dialect::Html);
 
 // An attribute value between double quotes; the same as text.
 std::string attr(std::string_view value, Dialect dialect = Dialect::Html);
+
+// text() and url() appended to what out holds: the writers of long lists
+// build each row in one string, with no string per value.
+void appendText(std::string& out, std::string_view value, Dialect dialect = Dialect::Html);
+void appendUrl(std::string& out, std::string_view value);
 
 // Text that is markup already, made fit for a deck: bytes that are not
 // UTF-8, control characters other than tab, line feed and carriage return
@@ -41,5 +47,36 @@ std::string url(std::string_view value);
 // True when a link or image target built from this value would run script
 // in the browser (javascript:, vbscript:, data:, any case, leading blanks).
 bool isScriptTarget(std::string_view value);
+
+} // namespace markup
+
+namespace markup {
+
+// The switching elements of the classic pages. Written without content,
+// such an element opens when it is closed and closes when it is open, so
+// a tag depends on what the page wrote before: the classic page types'
+// bytes were made that way. Each page keeps this state of its own, and
+// nothing carries over from one request to the next.
+enum class Switch { Html, Head, Body, Title, H1, H2, H3, Table, Tr, Td, P, Count };
+
+// An attribute of an opening tag, written as it stands (the program's
+// texts and the administrator's settings, which are markup already).
+struct Attribute {
+    const char* name;
+    std::string value;
+};
+
+class Switches {
+public:
+    // "<name attributes>" when the element is closed, else "</name>"; the
+    // attributes of a closing tag are dropped.
+    std::string next(Switch element, std::initializer_list<Attribute> attributes = {});
+
+private:
+    bool open[static_cast<int>(Switch::Count)] = {};
+};
+
+// An element that closes itself: "<name />", or "<name attributes  />".
+std::string empty(const char* name, std::initializer_list<Attribute> attributes = {});
 
 } // namespace markup

@@ -1,5 +1,6 @@
 #include "text/PlainText.h"
 
+#include <cctype>
 
 std::string withVisibleControls(std::string_view text)
 {
@@ -95,4 +96,12 @@ int isPrintableValue(const char* value, std::size_t length)
         p += step;
     }
     return codePoint == ' ' ? 1 : 0;
+}
+
+std::string asciiLowerCase(std::string text)
+{
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
 }

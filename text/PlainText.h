@@ -11,6 +11,10 @@
 // line of its own in the error log.
 std::string withVisibleControls(std::string_view text);
 
+// The text with the ASCII letters in lower case, for names that compare
+// without regard to letter case (schemes, hosts, header values).
+std::string asciiLowerCase(std::string text);
+
 // Removes leading and trailing blanks (only the character 32).
 void trimBlanks(std::string& text);
 

@@ -25,9 +25,15 @@ int hexValue(unsigned char c)
 
 std::string urlEncode(std::string_view text)
 {
-    static const char digits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
+    appendUrlEncoded(out, text);
+    return out;
+}
+
+void appendUrlEncoded(std::string& out, std::string_view text)
+{
+    static const char digits[] = "0123456789ABCDEF";
     std::size_t runStart = 0; // the safe bytes since the last coded one
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char byte = static_cast<unsigned char>(text[i]);
@@ -44,7 +50,6 @@ std::string urlEncode(std::string_view text)
         runStart = i + 1;
     }
     out.append(text, runStart, std::string_view::npos);
-    return out;
 }
 
 std::string urlDecode(const char* text)

@@ -7,6 +7,8 @@
 // Percent-encodes every byte outside the URL-safe set, a NUL byte included;
 // blanks become "+".
 std::string urlEncode(std::string_view text);
+// The same, appended to out.
+void appendUrlEncoded(std::string& out, std::string_view text);
 
 // Turns "+" into blanks, then decodes percent escapes, left to right.
 std::string urlDecode(const char* text);

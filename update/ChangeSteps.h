@@ -35,8 +35,13 @@ struct SubmittedField {
 std::optional<std::string> bindDn(const Page& request);
 std::optional<std::string> bindPassword(const Page& request);
 
-// Opens and locks the trigger data file and writes its heading line.
-bool openTriggerData(const Page& request, TriggerDataFile& file);
+// The heading line of the trigger data; false when no file is named.
+bool startTriggerData(const Page& request, TriggerDataFile& file);
+
+// Locks the trigger data file and writes it out (written: all of it); only
+// after the update's last directory operation. False when the file cannot
+// be opened or stays locked.
+bool lockTriggerData(const Page& request, TriggerDataFile& file, bool& written);
 
 // The modifiable fields that the request names, in field order.
 std::vector<SubmittedField> submittedFields(const Page& request);

@@ -5,7 +5,6 @@
 #include <iostream>
 #include <vector>
 
-#include <cgicc/HTMLClasses.h>
 
 #include "render/Page.h"
 #include "directory/LdapReport.h"
@@ -136,10 +135,10 @@ std::vector<std::string> addedAttributes(const Page& request, const std::string&
 void writeAdditionTable(const Page& request)
 {
     if (request.extraPage()) {
-        request.out << cgicc::p() << "<dl><dd>"
-             << cgicc::table().set("border", "1").set("cellspacing", "2").set("cellpadding", "2") << endl;
+        request.out << request.toggle(markup::Switch::P) << "<dl><dd>"
+             << request.toggle(markup::Switch::Table, {{"border", "1"}, {"cellspacing", "2"}, {"cellpadding", "2"}}) << endl;
     } else if (request.minimalPage()) {
-        request.out << cgicc::table() << endl;
+        request.out << request.toggle(markup::Switch::Table) << endl;
     }
     if (!request.htmlPage()) {
         return;
@@ -147,14 +146,14 @@ void writeAdditionTable(const Page& request)
     for (int i = 0; i < request.settings.getAddAttributeCount(); ++i) {
         const AddAttribute& record = request.settings.addAttribute(i);
         if (isAdded(record)) {
-            request.out << cgicc::tr() << cgicc::td().set("bgcolor", "silver") << record.attribute << ": "
-                        << cgicc::td() << cgicc::td() << markup::text(record.value, request.dialect()) << cgicc::td() << cgicc::tr()
+            request.out << request.toggle(markup::Switch::Tr) << request.toggle(markup::Switch::Td, {{"bgcolor", "silver"}}) << record.attribute << ": "
+                        << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Td) << markup::text(record.value, request.dialect()) << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Tr)
                         << endl;
         }
     }
-    request.out << cgicc::table() << endl;
+    request.out << request.toggle(markup::Switch::Table) << endl;
     if (request.extraPage()) {
-        request.out << "</dl>" << cgicc::p() << endl;
+        request.out << "</dl>" << request.toggle(markup::Switch::P) << endl;
     }
 }
 
@@ -165,12 +164,12 @@ void reportAddition(const Page& request, LDAP* session, int result, const std::s
         return;
     }
     if (result == LDAP_SUCCESS) {
-        request.out << cgicc::h2("Entry addition complete") << endl;
+        request.out << "<h2>Entry addition complete</h2>" << endl;
         request.out << markup::text(dn, request.dialect()) << endl;
         return;
     }
     if (request.htmlPage()) {
-        request.out << cgicc::h2("Entry addition failed") << endl;
+        request.out << "<h2>Entry addition failed</h2>" << endl;
         request.out << ldap_err2string(result) << endl;
         request.out << "<p>" << "Adding: " << markup::text(dn, request.dialect()) << endl;
     }
@@ -187,8 +186,8 @@ void addToDirectory(Page& request)
     if (password == nullptr) {
         audit.stopped("no password given");
         if (request.htmlPage()) {
-            request.out << cgicc::h3("Password Required") << endl;
-            request.out << "A password is required to add an entry to the database." << cgicc::p();
+            request.out << "<h3>Password Required</h3>" << endl;
+            request.out << "A password is required to add an entry to the database." << request.toggle(markup::Switch::P);
         }
         return;
     }
@@ -219,7 +218,7 @@ void addToDirectory(Page& request)
         reportAddition(request, session.handle(), result, dn);
     }
     if (request.htmlPage()) {
-        request.out << cgicc::p() << cgicc::hr() << cgicc::p() << endl;
+        request.out << request.toggle(markup::Switch::P) << "<hr />" << request.toggle(markup::Switch::P) << endl;
     }
 }
 

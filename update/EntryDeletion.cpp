@@ -3,7 +3,6 @@
 
 #include <iostream>
 
-#include <cgicc/HTMLClasses.h>
 
 #include "render/Page.h"
 #include "directory/LdapReport.h"
@@ -72,14 +71,14 @@ void reportDeletion(const Page& request, LDAP* session, int result, const std::s
     }
     if (result == LDAP_SUCCESS) {
         if (request.extraPage()) {
-            request.out << cgicc::h2("Entry Deleted") << endl << markup::text(dn);
+            request.out << "<h2>Entry Deleted</h2>" << endl << markup::text(dn);
         } else if (request.minimalPage()) {
             request.out << "Entry Deleted" << endl << markup::text(dn);
         }
         return;
     }
     if (request.extraPage()) {
-        request.out << cgicc::h2("Delete failed") << endl;
+        request.out << "<h2>Delete failed</h2>" << endl;
     } else if (request.minimalPage()) {
         request.out << "Delete failed" << endl;
     }
@@ -113,9 +112,9 @@ void deleteFromDirectory(const Page& request, const std::string& dn)
     if (password == nullptr) {
         audit.stopped("no password given");
         if (request.htmlPage()) {
-            request.out << cgicc::h3("Password Required") << endl;
-            request.out << "You must enter a password. " << cgicc::p();
-            request.out << "A password is required to delete an entry from the database." << cgicc::p();
+            request.out << "<h3>Password Required</h3>" << endl;
+            request.out << "You must enter a password. " << request.toggle(markup::Switch::P);
+            request.out << "A password is required to delete an entry from the database." << request.toggle(markup::Switch::P);
         } else if (request.wmlPage()) {
             writeDeckNotice(request, "Password Required", "You must enter a password.");
         }
@@ -154,7 +153,7 @@ void confirmDeletion(Page& request, const cgicc::FormEntry& createdeleteform)
         return;
     }
     if (request.htmlPage()) {
-        request.out << "Entry to delete: " << markup::text(dn) << cgicc::p();
+        request.out << "Entry to delete: " << markup::text(dn) << request.toggle(markup::Switch::P);
     }
     if (request.extraPage()) {
         request.out << "<dl><dd>" << endl;
@@ -166,7 +165,7 @@ void confirmDeletion(Page& request, const cgicc::FormEntry& createdeleteform)
     }
     if (request.extraPage()) {
         request.out << "</dl>" << endl;
-        request.out << cgicc::p() << cgicc::hr() << cgicc::p() << endl;
+        request.out << request.toggle(markup::Switch::P) << "<hr />" << request.toggle(markup::Switch::P) << endl;
     }
     writePageFooter(request);
 }
@@ -175,7 +174,7 @@ void deleteEntry(Page& request, const cgicc::FormEntry& delentry)
 {
     writePageHeader(request, "Database Information.", "delete");
     if (request.extraPage()) {
-        request.out << cgicc::h1() << request.settings.getOrgName() << ": Database Information" << cgicc::h1() << endl;
+        request.out << request.toggle(markup::Switch::H1) << request.settings.getOrgName() << ": Database Information" << request.toggle(markup::Switch::H1) << endl;
     }
     deleteFromDirectory(request, delentry.getValue());
     writePageFooter(request);

@@ -8,7 +8,6 @@
 #include <optional>
 #include <vector>
 
-#include <cgicc/HTMLClasses.h>
 
 #include "render/Page.h"
 #include "directory/LdapReport.h"
@@ -42,7 +41,7 @@ void writeHeadings(const Page& request)
     writePageHeading(request, request.settings.getOrgName() + ": Database Update");
     if (const cgicc::FormEntry* cn = request.givenKey("ldapcn")) {
         if (request.extraPage()) {
-            request.out << cgicc::h2() << markup::text(cn->getValue(), request.dialect()) << cgicc::h2();
+            request.out << request.toggle(markup::Switch::H2) << markup::text(cn->getValue(), request.dialect()) << request.toggle(markup::Switch::H2);
         } else if (request.minimalPage()) {
             request.out << markup::text(cn->getValue(), request.dialect());
         }
@@ -52,8 +51,8 @@ void writeHeadings(const Page& request)
 void reportMissing(const Page& request, const char* heading, const char* text)
 {
     if (request.htmlPage()) {
-        request.out << cgicc::h3(heading) << endl;
-        request.out << text << cgicc::p();
+        request.out << "<h3>" << heading << "</h3>" << endl;
+        request.out << text << request.toggle(markup::Switch::P);
     }
 }
 
@@ -104,18 +103,32 @@ std::string dataCell(const std::string& text)
     return cell + "\",";
 }
 
-// Opens and locks the trigger data file and writes its heading line;
-// false, after the page's message, when the file is not named, cannot be
-// opened or stays locked by another update.
-bool openTriggerData(const Page& request, TriggerDataFile& file)
+// Starts the trigger data with its heading line; false, after the page's
+// message, when the domain names no data file. Nothing is locked yet.
+bool startTriggerData(const Page& request, TriggerDataFile& file)
 {
-    const std::string& path = request.settings.getUpdateModifyTriggerData();
-    if (path.empty()) {
+    if (request.settings.getUpdateModifyTriggerData().empty()) {
         if (request.htmlPage()) {
             request.out << "Trigger data file not specified. ";
         }
         return false;
     }
+    for (int j = 0; j < request.settings.getFieldCount(); ++j) {
+        if (request.settings.field(j).triggerData) {
+            file.write(dataCell(request.settings.field(j).label));
+        }
+    }
+    file.write("\n");
+    return true;
+}
+
+// Opens and locks the trigger data file and writes out what was given;
+// false, after the page's message, when it cannot be opened or stays
+// locked by another update. Called after the last directory operation of
+// the update, so that a slow server never holds the lock.
+bool lockTriggerData(const Page& request, TriggerDataFile& file, bool& written)
+{
+    const std::string& path = request.settings.getUpdateModifyTriggerData();
     switch (file.open(path, kTriggerLockWait)) {
     case TriggerDataFile::Opening::Opened: break;
     case TriggerDataFile::Opening::Unopenable:
@@ -131,12 +144,7 @@ bool openTriggerData(const Page& request, TriggerDataFile& file)
                         std::to_string(kTriggerLockWait.count()) + " s: " + path);
         return false;
     }
-    for (int j = 0; j < request.settings.getFieldCount(); ++j) {
-        if (request.settings.field(j).triggerData) {
-            file.write(dataCell(request.settings.field(j).label));
-        }
-    }
-    file.write("\n");
+    written = file.finish();
     return true;
 }
 
@@ -167,21 +175,21 @@ void writeChangeTable(const Page& request, const std::vector<SubmittedField>& fi
         return; // a deck shows no table
     }
     if (request.extraPage()) {
-        request.out << cgicc::p() << "<dl><dd>"
-             << cgicc::table().set("border", "1").set("cellspacing", "2").set("cellpadding", "2") << endl;
+        request.out << request.toggle(markup::Switch::P) << "<dl><dd>"
+             << request.toggle(markup::Switch::Table, {{"border", "1"}, {"cellspacing", "2"}, {"cellpadding", "2"}}) << endl;
     } else {
-        request.out << cgicc::table().set("cellspacing", "1") << endl;
+        request.out << request.toggle(markup::Switch::Table, {{"cellspacing", "1"}}) << endl;
     }
     if (request.htmlPage()) {
         for (const SubmittedField& submitted : fields) {
-            request.out << cgicc::tr() << cgicc::td().set("bgcolor", "silver") << submitted.field->label << ": "
-                 << cgicc::td() << cgicc::td() << markup::text(submitted.value, request.dialect()) << cgicc::td() << cgicc::tr()
+            request.out << request.toggle(markup::Switch::Tr) << request.toggle(markup::Switch::Td, {{"bgcolor", "silver"}}) << submitted.field->label << ": "
+                 << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Td) << markup::text(submitted.value, request.dialect()) << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Tr)
                  << endl;
         }
     }
-    request.out << cgicc::table();
+    request.out << request.toggle(markup::Switch::Table);
     if (request.extraPage()) {
-        request.out << "</dl>" << cgicc::p() << endl;
+        request.out << "</dl>" << request.toggle(markup::Switch::P) << endl;
     }
 }
 
@@ -217,14 +225,14 @@ void reportModification(const Page& request, LDAP* session, int result)
 {
     if (result == LDAP_SUCCESS) {
         if (request.extraPage()) {
-            request.out << cgicc::h2("Update Complete") << endl;
+            request.out << "<h2>Update Complete</h2>" << endl;
         } else if (request.minimalPage()) {
             request.out << "Update Complete" << endl;
         }
         return;
     }
     if (request.extraPage()) {
-        request.out << cgicc::h2("Update Failed") << endl;
+        request.out << "<h2>Update Failed</h2>" << endl;
         request.out << ldap_err2string(result) << endl;
     } else if (request.minimalPage()) {
         request.out << "Update Failed" << endl;
@@ -261,7 +269,7 @@ bool writeDataLines(const Page& request, LDAP* session, const std::string& entry
     const SearchResponse response(raw);
     if (result == -1) {
         if (request.htmlPage()) {
-            request.out << "There has been a LDAP search error" << cgicc::p() << endl;
+            request.out << "There has been a LDAP search error" << request.toggle(markup::Switch::P) << endl;
             request.out << ldap_err2string(result) << endl;
             directory::logLdapFailure(session, "ldap_search");
         }
@@ -303,7 +311,7 @@ bool runTriggerScript(const Page& request, bool dataWritten)
 void writeTriggerComplete(const Page& request)
 {
     if (request.extraPage()) {
-        request.out << cgicc::h2("Trigger Complete") << endl;
+        request.out << "<h2>Trigger Complete</h2>" << endl;
     } else if (request.minimalPage()) {
         request.out << "Trigger Complete" << endl;
     }
@@ -314,10 +322,10 @@ void writeReturnLink(const Page& request)
     if (request.wmlPage()) {
         return;
     }
-    request.out << cgicc::p() << cgicc::hr() << cgicc::p() << endl;
+    request.out << request.toggle(markup::Switch::P) << "<hr />" << request.toggle(markup::Switch::P) << endl;
     if (!request.settings.getUrlReturnLink().empty()) {
-        request.out << cgicc::br() << "<a href=\"" << markup::attr(request.serverUrl()) << "/"
-                    << request.settings.getUrlReturnLink() << "\">Return</a>" << cgicc::br();
+        request.out << "<br />" << "<a href=\"" << markup::attr(request.serverUrl()) << "/"
+                    << request.settings.getUrlReturnLink() << "\">Return</a>" << "<br />";
     }
 }
 
@@ -339,7 +347,7 @@ void modifyEntry(const Page& request, DirectorySession& session, const std::stri
     if (request.wmlPage()) {
         request.out << "<p>DN to be modified: " << markup::text(entryDn, request.dialect()) << "</p>" << endl;
     } else {
-        request.out << "DN to be modified: " << markup::text(entryDn, request.dialect()) << cgicc::br() << endl;
+        request.out << "DN to be modified: " << markup::text(entryDn, request.dialect()) << "<br />" << endl;
     }
     // The directory is not asked for a DN it would get cut short, nor when
     // nothing is to change: that is a change complete.
@@ -386,27 +394,26 @@ void applyUpdate(const Page& request, const std::string& entryDn)
         return;
     }
     const bool trigger = request.settings.getUpdateModifyTrigger();
-    // Locked until this function returns, after the trigger script.
+    // Locked from after the re-reading of the entry until this function
+    // returns, after the trigger script.
     TriggerDataFile data;
-    if (trigger && !openTriggerData(request, data)) {
+    if (trigger && !startTriggerData(request, data)) {
         audit.stopped("the trigger data file cannot be written");
         return;
     }
     modifyEntry(request, session, entryDn, audit);
-    bool dataWritten = false;
     if (trigger) {
         if (!writeDataLines(request, session.handle(), entryDn, data)) {
             return;
         }
-        dataWritten = data.finish();
-    }
-    session.close();
-    if (trigger) {
-        if (!runTriggerScript(request, dataWritten)) {
+        session.close();
+        bool dataWritten = false;
+        if (!lockTriggerData(request, data, dataWritten) || !runTriggerScript(request, dataWritten)) {
             return;
         }
         writeTriggerComplete(request);
     }
+    session.close();
     writeReturnLink(request);
 }
 

@@ -190,6 +190,36 @@ TEST(BoundedWait, MisbehavingServersEndEveryActionWithItsFailurePage)
     }
 }
 
+// A server that sends a byte of its answer every five seconds does not
+// extend the bound of twelve seconds, counted from the sending of the
+// operation: every action ends with its failure page before the process
+// limit, on every page type.
+TEST(BoundedWait, AnAnswerTricklingInEndsWithinTheOperationBound)
+{
+    Peer peer(Peer::Behaviour::BindThenSlowDrip);
+    std::vector<ActionCase> all = actions();
+    ActionCase html5 = extraPageSearch();
+    html5.pageType = "Html5";
+    all.push_back(html5);
+    std::vector<std::future<CgiResult>> runs;
+    for (const ActionCase& action : all) {
+        runs.push_back(std::async(std::launch::async, [&action, &peer] {
+            return run(action, std::to_string(peer.port()), "LdapTimeout:1:12", {}, std::chrono::seconds(22));
+        }));
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const ActionCase& action = all[i];
+        SCOPED_TRACE(std::string(action.name) + " on " + action.pageType);
+        const CgiResult result = runs[i].get();
+        ASSERT_TRUE(result.exitedWith(0)) << result;
+        if (std::string(action.pageType) == "Html5") {
+            EXPECT_IN_ORDER(result.out, {"Status: 502 Bad Gateway\n", "</html>"});
+        } else {
+            EXPECT_IN_ORDER(result.out, failurePage(action, false, "Timed out")) << result;
+        }
+    }
+}
+
 TEST(BoundedWait, NothingListeningFailsAtTheBindOnEveryAction)
 {
     const std::string port = std::to_string(closedPort());

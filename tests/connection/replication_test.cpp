@@ -147,6 +147,9 @@ protected:
         config.setting("ObjectClass:person").setting("ObjectClass:organizationalPerson");
         config.setting("ObjectClass:inetOrgPerson").setting("AddAttribute:fullname:cn:T");
         config.setting("AddAttribute:surname:sn:T");
+        // The providers the consumer refers changes to.
+        config.setting("LdapReferralHosts:127.0.0.1:" + std::to_string(first->port()) + " 127.0.0.1:" +
+                       std::to_string(second->port()));
         return config;
     }
 

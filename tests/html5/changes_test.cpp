@@ -28,7 +28,7 @@ std::string statusOf(const CgiResult& result)
 // The token of the result page a change redirects to; empty when it did not.
 std::string resultToken(const CgiResult& result)
 {
-    const std::string prefix = "\nLocation: http://localhost/cgi-bin/quorlex.cgi?changeresult=";
+    const std::string prefix = "\nLocation: /cgi-bin/quorlex.cgi?changeresult=";
     const std::string headers = "\n" + result.headers() + "\n";
     const std::size_t at = headers.find(prefix);
     if (at == std::string::npos) {
@@ -306,21 +306,40 @@ TEST_F(Html5Changes, ResultPagesOnlyForTokensOfTheDomain)
     EXPECT_EQ(statusOf(resultPage("../records", config())), "400");
 }
 
-// The redirect's host comes from the web server: a line break there stays
-// inside the Location line.
-TEST_F(Html5Changes, TheRedirectKeepsToItsHeaderLine)
+// The redirect leads to the program's own path: neither SERVER_NAME nor the
+// Host header chooses its host (a line break there reaches no header
+// line); only a WebServer of the configuration does.
+TEST_F(Html5Changes, TheRedirectStaysOnThisSite)
 {
-    const std::string cn = uniqueName("Html5 Header");
-    const ScratchEntry entry = ScratchEntry::person(cn);
-    CgiRequest request;
-    request.method = "POST";
-    request.body = formBody({{"quorlexdomain", "test"}, {"delentry", entry.dn()}, {"deletepassword", "adminpw"}});
-    request.config = config().text();
-    request.environment = {{"SERVER_NAME", "example.org\r\nSet-Cookie: taken=1"}};
-    const CgiResult result = runCgi(request);
-    EXPECT_EQ(statusOf(result), "303");
-    EXPECT_IN_ORDER(result.headers(), {"\nLocation: http://example.org%0D%0ASet-Cookie: taken=1/cgi-bin/quorlex.cgi?"});
-    EXPECT_TRUE(lacks(result.headers(), "\nSet-Cookie"));
+    struct RedirectCase {
+        const char* name;
+        std::vector<std::string> settings;
+        std::string location;
+    };
+    const RedirectCase cases[] = {
+        {"the web server's names", {}, "\nLocation: /cgi-bin/quorlex.cgi?changeresult="},
+        {"WebServer in the configuration", {"WebServer:www.example.org", "WebServerPort:443"},
+         "\nLocation: https://www.example.org/cgi-bin/quorlex.cgi?changeresult="},
+    };
+    for (const RedirectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cn = uniqueName("Html5 Header");
+        const ScratchEntry entry = ScratchEntry::person(cn);
+        Config settings = config();
+        for (const std::string& line : c.settings) {
+            settings.setting(line);
+        }
+        CgiRequest request;
+        request.method = "POST";
+        request.body = formBody({{"quorlexdomain", "test"}, {"delentry", entry.dn()}, {"deletepassword", "adminpw"}});
+        request.config = settings.text();
+        request.environment = {{"SERVER_NAME", "evil.example/x?\r\nSet-Cookie: taken=1"}, {"HTTP_HOST", "evil.example"}};
+        const CgiResult result = runCgi(request);
+        EXPECT_EQ(statusOf(result), "303");
+        EXPECT_IN_ORDER(result.headers(), {c.location});
+        EXPECT_TRUE(lacks(result.headers(), "evil"));
+        EXPECT_TRUE(lacks(result.headers(), "\nSet-Cookie"));
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gnutls/crypto.h>
+#include <gnutls/gnutls.h>
 #include <gtest/gtest.h>
 
 #include "CgiRun.h"
@@ -31,9 +33,11 @@ Config html5Config(const std::string& language = "en")
     return config;
 }
 
-CgiResult html5Get(std::initializer_list<std::pair<std::string, std::string>> keys, const std::string& config)
+using KeyList = std::vector<std::pair<std::string, std::string>>;
+
+CgiResult html5Get(const KeyList& keys, const std::string& config)
 {
-    std::vector<std::pair<std::string, std::string>> all(keys);
+    KeyList all(keys);
     all.emplace_back("quorlexdomain", Config::domain);
     std::string query;
     for (const auto& [key, value] : all) {
@@ -53,7 +57,7 @@ TEST(Html5Pages, DocumentStructure)
 {
     const CgiResult result = html5Get({{"selectoption", "surname"}, {"searchfor", "*"}}, html5Config());
     ASSERT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.headers(), "Content-Type: text/html; charset=UTF-8");
+    EXPECT_IN_ORDER(result.headers(), {"Content-Type: text/html; charset=UTF-8\nContent-Security-Policy: "});
     const std::string page = result.body();
     EXPECT_IN_ORDER(page, {"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n"
                            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -78,6 +82,67 @@ TEST(Html5Pages, DocumentStructure)
     // Every input but the hidden domain has its label.
     EXPECT_EQ(occurrences(page, "<input"), 2u);
     EXPECT_EQ(occurrences(page, "<label for="), 2u);
+}
+
+// The texts of the page's elements of one kind, "<style>...</style>".
+std::vector<std::string> elementTexts(const std::string& page, const std::string& name)
+{
+    std::vector<std::string> texts;
+    const std::string open = "<" + name + ">";
+    const std::string close = "</" + name + ">";
+    for (std::size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1)) {
+        const std::size_t start = at + open.size();
+        texts.push_back(page.substr(start, page.find(close, start) - start));
+    }
+    return texts;
+}
+
+std::string hashSources(const std::vector<std::string>& texts)
+{
+    std::string list;
+    for (const std::string& text : texts) {
+        unsigned char digest[32] = {};
+        gnutls_hash_fast(GNUTLS_DIG_SHA256, text.data(), text.size(), digest);
+        const gnutls_datum_t bytes{digest, sizeof digest};
+        gnutls_datum_t encoded{nullptr, 0};
+        EXPECT_EQ(GNUTLS_E_SUCCESS, gnutls_base64_encode2(&bytes, &encoded));
+        list += " 'sha256-" + std::string(reinterpret_cast<const char*>(encoded.data), encoded.size) + "'";
+        gnutls_free(encoded.data);
+    }
+    return list;
+}
+
+// Every page carries the policy that allows exactly its own inline style
+// and script elements and nothing of another origin, and the headers
+// against framing, sniffing and leaking the address; so does the vCard
+// download, which has neither.
+TEST(Html5Pages, EveryPageCarriesTheSecurityHeaders)
+{
+    Config ownSheet = html5Config();
+    ownSheet.setting("StyleSheetUrl:/styles/site.css").setting("LinkColor:#0000aa");
+    Config unreachable = html5Config();
+    unreachable.setting("LdapPort:1");
+    const std::pair<KeyList, Config> requests[] = {
+        {{{"selectoption", "surname"}, {"searchfor", "*"}}, html5Config()},
+        {{{"info", "Nobody Here"}}, html5Config()},
+        {{{"createupdateform", "John Smith"}}, html5Config()},
+        {{{"vcard", "John Smith"}}, html5Config()},
+        {{{"selectoption", "surname"}, {"searchfor", "*"}}, ownSheet},
+        {{{"selectoption", "surname"}, {"searchfor", "*"}}, unreachable},
+    };
+    for (const auto& [fields, config] : requests) {
+        SCOPED_TRACE(fields.front().first + " " + config.text());
+        const CgiResult result = html5Get(fields, config.text());
+        ASSERT_EQ(result.exitStatus, 0);
+        const std::string page = result.body();
+        const std::vector<std::string> scripts = elementTexts(page, "script");
+        const std::string scriptSources = scripts.empty() ? " 'none'" : hashSources(scripts);
+        EXPECT_IN_ORDER(result.headers() + "\n",
+                        {"\nContent-Security-Policy: default-src 'none'; style-src 'self'" +
+                             hashSources(elementTexts(page, "style")) + "; script-src" + scriptSources +
+                             "; img-src 'self' data:; form-action 'self'; frame-ancestors 'none'; base-uri 'none'\n"
+                             "X-Content-Type-Options: nosniff\nReferrer-Policy: same-origin\nX-Frame-Options: DENY\n"});
+    }
 }
 
 TEST(Html5Pages, ResultsFollowTheCollationOfTheLanguage)

@@ -36,7 +36,7 @@ std::string statusOf(const CgiResult& result)
 std::string signedToken(const CgiResult& result)
 {
     static const std::regex location(
-        "(^|\n)Location: http://localhost/cgi-bin/quorlex.cgi\\?changeresult=([A-Za-z0-9_-]+\\.[A-Za-z0-9_-]{43})"
+        "(^|\n)Location: /cgi-bin/quorlex.cgi\\?changeresult=([A-Za-z0-9_-]+\\.[A-Za-z0-9_-]{43})"
         "&quorlexdomain=test(\n|$)");
     std::smatch match;
     const std::string headers = result.headers();

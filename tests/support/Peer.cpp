@@ -74,6 +74,50 @@ std::string successfulBind(int id) {
     return std::string("\x30\x0c\x02\x01", 4) + static_cast<char>(id) + std::string("\x61\x07\x0a\x01\x00\x04\x00\x04\x00", 9);
 }
 
+// One BER element with a definite length.
+std::string element(unsigned char tag, const std::string& content) {
+    std::string length;
+    if (content.size() < 0x80) {
+        length = std::string(1, static_cast<char>(content.size()));
+    } else {
+        for (std::size_t n = content.size(); n > 0; n >>= 8)
+            length.insert(length.begin(), static_cast<char>(n & 0xff));
+        length.insert(length.begin(), static_cast<char>(0x80 | length.size()));
+    }
+    return std::string(1, static_cast<char>(tag)) + length + content;
+}
+
+std::string messageId(int id) {
+    std::string bytes;
+    do {
+        bytes.insert(bytes.begin(), static_cast<char>(id & 0xff));
+        id >>= 8;
+    } while (id > 0);
+    if (static_cast<unsigned char>(bytes[0]) & 0x80)
+        bytes.insert(bytes.begin(), '\0');
+    return element(0x02, bytes);
+}
+
+// The result of the request's kind with code referral (10) and the URIs;
+// empty for a request that has no answer (unbind, abandon).
+std::string referral(int id, unsigned char operation, const std::vector<std::string>& uris) {
+    unsigned char response = 0;
+    switch (operation) {
+    case 0x63: response = 0x65; break; // search
+    case 0x66: response = 0x67; break; // modify
+    case 0x68: response = 0x69; break; // add
+    case 0x4a: response = 0x6b; break; // delete
+    case 0x6c: response = 0x6d; break; // modify DN
+    case 0x6e: response = 0x6f; break; // compare
+    default: return std::string();
+    }
+    std::string referred;
+    for (const std::string& uri : uris)
+        referred += element(0x04, uri);
+    const std::string result = element(0x0a, "\x0a") + element(0x04, "") + element(0x04, "") + element(0xa3, referred);
+    return element(0x30, messageId(id) + element(response, result));
+}
+
 struct Connection {
     int client = -1;
     int upstream = -1;
@@ -83,6 +127,11 @@ struct Connection {
 };
 
 } // namespace
+
+Peer::Peer(Behaviour behaviour, std::vector<std::string> referrals) : Peer(behaviour) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    referrals_ = std::move(referrals);
+}
 
 Peer::Peer(Behaviour behaviour, int upstreamPort) : behaviour_(behaviour), upstreamPort_(upstreamPort) {
     // Non-blocking, so that each round accepts every connection waiting.
@@ -120,6 +169,10 @@ Peer::~Peer() {
     for (int fd : {listener_, stopPipe_[0], stopPipe_[1], queueFiller_})
         if (fd >= 0)
             close(fd);
+}
+
+bool Peer::dripping() const {
+    return behaviour_ == Behaviour::BindThenDrip || behaviour_ == Behaviour::BindThenSlowDrip;
 }
 
 std::string Peer::received() const {
@@ -164,7 +217,16 @@ void Peer::serve() {
                     // A complete BER sequence that is no LDAP message: an octet
                     // string where the message id must be, then stray bytes.
                     sendAll(c.client, std::string("\x30\x05\x04\x03" "abc garbage \xff\xfe\r\n"));
-                } else if (behaviour_ == Behaviour::BindThenStall || behaviour_ == Behaviour::BindThenDrip) {
+                } else if (behaviour_ == Behaviour::Refer) {
+                    std::size_t size = 0;
+                    int id = 0;
+                    unsigned char operation = 0;
+                    while (firstMessage(c.pending, size, id, operation)) {
+                        c.pending.erase(0, size);
+                        std::lock_guard<std::mutex> lock(mutex_);
+                        sendAll(c.client, operation == 0x60 ? successfulBind(id) : referral(id, operation, referrals_));
+                    }
+                } else if (behaviour_ == Behaviour::BindThenStall || dripping()) {
                     std::size_t size = 0;
                     int id = 0;
                     unsigned char operation = 0;
@@ -175,7 +237,7 @@ void Peer::serve() {
                             c.bound = true;
                         }
                     }
-                    if (c.bound && !c.dripping && behaviour_ == Behaviour::BindThenDrip &&
+                    if (c.bound && !c.dripping && dripping() &&
                         firstMessage(c.pending, size, id, operation)) {
                         // A search result entry of 1 MiB, of which only the
                         // start ever arrives.
@@ -211,7 +273,7 @@ void Peer::serve() {
             }
         }
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastDrip >= std::chrono::milliseconds(100)) {
+        if (now - lastDrip >= std::chrono::milliseconds(behaviour_ == Behaviour::BindThenSlowDrip ? 5000 : 100)) {
             lastDrip = now;
             for (Connection& c : connections)
                 if (c.dripping && c.client >= 0)

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quorlex::test {
 
@@ -26,15 +27,21 @@ public:
         // Answers a bind with success, then starts an answer that announces
         // a megabyte and sends one byte of it every 100 ms.
         BindThenDrip,
+        // The same, one byte every five seconds.
+        BindThenSlowDrip,
         // Completes no connection at all: the listen queue is kept full, so
         // a client's connect waits.
         FullQueue,
         // Relays every connection to 127.0.0.1:upstreamPort and records
         // what the clients sent.
         Relay,
+        // Answers a bind with success and every other request with a
+        // referral to the given URIs, as a read-only replica does.
+        Refer,
     };
 
     explicit Peer(Behaviour behaviour, int upstreamPort = 0);
+    Peer(Behaviour behaviour, std::vector<std::string> referrals);
     ~Peer();
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
@@ -46,9 +53,11 @@ public:
 
 private:
     void serve();
+    bool dripping() const;
 
     Behaviour behaviour_;
     int upstreamPort_;
+    std::vector<std::string> referrals_;
     int listener_ = -1;
     int port_ = 0;
     int stopPipe_[2] = {-1, -1};

@@ -277,16 +277,17 @@ std::string WebServer::programErrors() const
     return readFile(state_ + "/quorlex-errors.log");
 }
 
-HttpResponse WebServer::post(const std::string& body) const
+HttpResponse WebServer::post(const std::string& body, const std::string& headers) const
 {
-    return send("POST /cgi-bin/quorlex.cgi HTTP/1.0\r\nHost: 127.0.0.1\r\n"
+    return send("POST /cgi-bin/quorlex.cgi HTTP/1.0\r\n" + (headers.empty() ? "Host: 127.0.0.1\r\n" : headers) +
                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                 std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
-HttpResponse WebServer::get(const std::string& query) const
+HttpResponse WebServer::get(const std::string& query, const std::string& headers) const
 {
-    return send("GET /cgi-bin/quorlex.cgi?" + query + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    return send("GET /cgi-bin/quorlex.cgi?" + query + " HTTP/1.0\r\n" +
+                (headers.empty() ? "Host: 127.0.0.1\r\n" : headers) + "\r\n");
 }
 
 HttpResponse WebServer::send(const std::string& request) const

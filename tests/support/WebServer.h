@@ -48,9 +48,11 @@ public:
     // the server's error log, which holds it).
     std::string programErrors() const;
 
-    // One request to the program: a POST of a form body, or a GET of a query.
-    HttpResponse post(const std::string& body) const;
-    HttpResponse get(const std::string& query) const;
+    // One request to the program: a POST of a form body, or a GET of a
+    // query; headers: the request's header lines ("Name: value\r\n"), Host
+    // included, instead of "Host: 127.0.0.1".
+    HttpResponse post(const std::string& body, const std::string& headers = "") const;
+    HttpResponse get(const std::string& query, const std::string& headers = "") const;
 
 private:
     HttpResponse send(const std::string& request) const;

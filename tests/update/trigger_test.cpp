@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +20,7 @@
 #include "Config.h"
 #include "Directory.h"
 #include "Expect.h"
+#include "Peer.h"
 
 namespace quorlex::test {
 namespace {
@@ -202,13 +206,11 @@ struct DataPathCase {
     std::string message;
 };
 
-TEST(TriggerScript, MissingOrUnwritableDataFileLeavesTheEntryUnchanged)
+TEST(TriggerScript, MissingDataFileLeavesTheEntryUnchanged)
 {
     const WorkDir work;
-    const std::string unwritable = work.file("no such directory/data.csv");
     const DataPathCase cases[] = {
         {"no path", "", "Trigger data file not specified. "},
-        {"a path that cannot be opened", unwritable, "Trigger data file could not be opened: " + unwritable},
     };
     for (const DataPathCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,6 +224,63 @@ TEST(TriggerScript, MissingOrUnwritableDataFileLeavesTheEntryUnchanged)
         EXPECT_FALSE(exists(work.file("arguments")));
         EXPECT_EQ(directory().values(entry.dn(), "givenName"), std::vector<std::string>{"Before"});
     }
+}
+
+// The data file is opened and locked only after the change and the reading
+// of the entry: one that cannot be opened leaves the change made and the
+// script not run.
+TEST(TriggerScript, UnwritableDataFileStopsTheTriggerAfterTheChange)
+{
+    const WorkDir work;
+    const std::string unwritable = work.file("no such directory/data.csv");
+    const std::string cn = uniqueName("Trigger Path");
+    const ScratchEntry entry = ScratchEntry::person(cn, {{"givenName", "Before"}});
+    Config config = triggerConfig(work, work.copyScript());
+    config.setting("UpdateModifyTriggerData:" + unwritable);
+    const CgiResult result = postForm(updateRequest(entry, cn, {{"givenName", "After"}}), config);
+    ASSERT_TRUE(result.exitedWith(0)) << result;
+    EXPECT_IN_ORDER(result.body(), {"<h2>Update Complete</h2>\nTrigger data file could not be opened: " + unwritable +
+                                    "</body></html>"});
+    EXPECT_FALSE(exists(work.file("arguments")));
+    EXPECT_EQ(directory().values(entry.dn(), "givenName"), std::vector<std::string>{"After"});
+}
+
+// An update waiting on a hung server holds no lock: an update of another
+// domain that shares the data file goes through meanwhile. The process
+// limit of the second update is shorter than the hung one's wait.
+TEST(TriggerScript, UpdateWaitingOnAHungServerLocksNothing)
+{
+    const WorkDir work;
+    Peer hung(Peer::Behaviour::BindThenStall);
+    Config stalled = triggerConfig(work, work.copyScript());
+    stalled.setting("LdapPort:" + std::to_string(hung.port())).setting("LdapTimeout:1:8");
+    const std::string cn = uniqueName("Trigger Hung");
+    const ScratchEntry entry = ScratchEntry::person(cn, {{"givenName", "Before"}});
+    CgiRequest waiting;
+    waiting.method = "POST";
+    waiting.body = formBody(updateRequest(entry, cn, {{"givenName", "Waiting"}}));
+    waiting.config = stalled.text();
+    waiting.timeLimit = std::chrono::seconds(30);
+    auto first = std::async(std::launch::async, [&] { return runCgi(waiting); });
+    // Until the hung server has the change itself.
+    for (int i = 0; i < 1000 && hung.received().find("givenName") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(hung.received().find("givenName"), std::string::npos);
+
+    CgiRequest other;
+    other.method = "POST";
+    other.body = formBody(updateRequest(entry, cn, {{"givenName", "After"}}));
+    other.config = triggerConfig(work, work.copyScript()).text();
+    other.timeLimit = std::chrono::seconds(6);
+    const CgiResult result = runCgi(other);
+    ASSERT_TRUE(result.exitedWith(0)) << result;
+    EXPECT_IN_ORDER(result.body(), {"<h2>Update Complete</h2>\n<h2>Trigger Complete</h2>\n"});
+    EXPECT_EQ(directory().values(entry.dn(), "givenName"), std::vector<std::string>{"After"});
+
+    const CgiResult timedOut = first.get();
+    ASSERT_TRUE(timedOut.exitedWith(0)) << timedOut;
+    EXPECT_IN_ORDER(timedOut.body(), {"<h2>Update Failed</h2>\nTimed out\n"});
 }
 
 } // namespace

@@ -376,7 +376,36 @@ const steps = [
     ["delete it through the confirmation form", remove],
     ["search on the HtmlMinimal domain", minimalSearch],
     ["check the WML decks with xmllint", wmlDeck],
+    ["an Html5 page framed by another origin does not render", framedElsewhere],
 ];
+
+// An Html5 page in a frame of a page of another origin (the same server
+// named "localhost" instead of 127.0.0.1): the browser refuses to render it, so that no one can lead a
+// user to type a password into a framed real form. A frame of the classic
+// page types' start page beside it does render, which shows that framing
+// itself works in this browser.
+async function framedElsewhere(browser) {
+    const framed = `${BASE}cgi-bin/quorlex.cgi?quorlexdomain=phonebook-html5&selectoption=Surname&searchfor=Hart`;
+    const elsewhere = new URL(BASE);
+    elsewhere.hostname = "localhost";
+    await browser.navigate(`${elsewhere.origin}/index.html`);
+    await browser.execute("document.body.replaceChildren();");
+    await browser.execute("for (const src of arguments) { const f = document.createElement('iframe'); " +
+        "f.onload = () => { f.dataset.loaded = '1'; }; f.src = src; document.body.append(f); }", framed, `${BASE}index.html`);
+    // A refused frame ends loading too, with the browser's error page.
+    await browser.waitFor("both frames loaded", () => browser.execute(
+        "return Array.from(document.querySelectorAll('iframe')).every((f) => f.dataset.loaded);"), 15000).catch(() => {});
+    await browser.switchToTop();
+    await browser.switchToFrame(1);
+    const startPageText = await bodyText(browser);
+    await browser.switchToTop();
+    await browser.switchToFrame(0);
+    const framedText = await bodyText(browser).catch(() => "");
+    await browser.switchToTop();
+    check(startPageText.includes("Search"), `the start page did not render in a frame: ${JSON.stringify(startPageText.slice(0, 200))}`);
+    check(!framedText.includes("Hart") && !framedText.includes("Search results"),
+        `the framed Html5 page rendered: ${JSON.stringify(framedText.slice(0, 200))}`);
+}
 
 async function keepEvidence(browser, name) {
     const saved = [];

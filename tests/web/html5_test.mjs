@@ -240,7 +240,7 @@ async function modify(browser, width, state) {
     await clickAndWait(browser, await linkByText(browser, "Modify", "main .actions"), "Save changes");
     checkEqual(await heading(browser), [`Modify ${surname}, ${given}`], "heading of the modify form");
     checkEqual(await browser.execute("return document.querySelector('#updatepassword').getAttribute('autocomplete');"),
-        "off", "autocomplete of the password input");
+        "current-password", "autocomplete of the password input");
     await checkPage(browser, width, "modify-form");
     const title = `Walk ${width} ${Date.now()}`;
     const position = await browser.find('input[name="title"]');

@@ -138,6 +138,15 @@ export class Session {
         return this.command("POST", "/refresh", {});
     }
 
+    // Into the page's frame of that index, and back to the top page.
+    switchToFrame(index) {
+        return this.command("POST", "/frame", { id: index });
+    }
+
+    switchToTop() {
+        return this.command("POST", "/frame", { id: null });
+    }
+
     // A command of the Chrome DevTools protocol, through chromedriver.
     devtools(cmd, params = {}) {
         return this.command("POST", "/goog/cdp/execute", { cmd, params });
