@@ -27,46 +27,6 @@ std::string statusOf(const CgiResult& result)
     return at == std::string::npos ? "200" : headers.substr(at + 8, 3);
 }
 
-// The inputs and text areas of the page's forms in page order, as a browser
-// submits them: a text area's line breaks as CR LF.
-Fields formControls(const std::string& page)
-{
-    Fields controls;
-    std::size_t at = 0;
-    while ((at = page.find_first_of('<', at)) != std::string::npos) {
-        const bool input = page.compare(at, 7, "<input ") == 0;
-        const bool area = page.compare(at, 10, "<textarea ") == 0;
-        const std::size_t close = page.find('>', at);
-        const std::string tag = page.substr(at, close - at);
-        const std::optional<std::string> name = tagAttribute(tag, "name");
-        if (input && name) {
-            controls.emplace_back(*name, unescapeMarkup(tagAttribute(tag, "value").value_or("")));
-        } else if (area && name) {
-            std::string text = unescapeMarkup(page.substr(close + 1, page.find("</textarea>", close) - close - 1));
-            std::string submitted;
-            for (char c : text) {
-                submitted += c == '\n' ? std::string("\r\n") : std::string(1, c);
-            }
-            controls.emplace_back(*name, submitted);
-        }
-        at = close;
-    }
-    return controls;
-}
-
-// The value of the n-th control of that name (from 0).
-std::string& control(Fields& fields, const std::string& name, std::size_t n)
-{
-    for (auto& [key, value] : fields) {
-        if (key == name && n-- == 0) {
-            return value;
-        }
-    }
-    ADD_FAILURE() << "no control " << name;
-    static std::string none;
-    return none;
-}
-
 std::vector<std::string> sorted(std::vector<std::string> values)
 {
     std::sort(values.begin(), values.end());
