@@ -20,13 +20,6 @@ namespace {
 
 const Directory& directory() { return Directory::fixture(); }
 
-std::string statusOf(const CgiResult& result)
-{
-    const std::string headers = result.headers();
-    const std::size_t at = headers.find("Status: ");
-    return at == std::string::npos ? "200" : headers.substr(at + 8, 3);
-}
-
 std::string sampleJpeg(const char* name)
 {
     std::ifstream file(std::string(QUORLEX_SOURCE_DIR) + "/sample/photos/" + name, std::ios::binary);

@@ -38,6 +38,14 @@ inline std::string formBody(const Fields& fields)
 
 inline CgiResult postForm(const Fields& fields, const std::string& config) { return post(formBody(fields), config); }
 
+// The response's status code; 200 when it names none.
+inline std::string statusOf(const CgiResult& result)
+{
+    const std::string headers = result.headers();
+    const std::size_t at = headers.find("Status: ");
+    return at == std::string::npos ? "200" : headers.substr(at + 8, 3);
+}
+
 // A port of 127.0.0.1 on which nothing listens.
 inline int closedPort() { return freePort(); }
 
