@@ -105,6 +105,30 @@ TEST_F(ValueEdits, TheFormOffersEveryValueWithTheInputThatFitsIt)
                      "id=\"field-13\" name=\"employeeNumber\" value=\"\">"});
 }
 
+TEST_F(ValueEdits, TheFormAloneTakesTheScriptOfAddAnother)
+{
+    const std::string cn = uniqueName("Add Another");
+    const ScratchEntry entry = person(cn);
+    const std::string script = "<script src=\"/cgi-bin/quorlex.cgi?quorlexscript=edit&amp;quorlexdomain=test\" defer>";
+    const CgiResult page = get(form({{"createupdateform", cn}, {"quorlexdomain", "test"}}), config());
+    EXPECT_IN_ORDER(page.headers(), {"script-src 'self' 'sha256-", "; img-src"});
+    EXPECT_EQ(page.headers().find("connect-src"), std::string::npos);
+    EXPECT_IN_ORDER(page.body(), {"<head>", script + "</script>", "</head>"});
+    // The form again after a refusal takes it too; a page without the form does not.
+    Fields fields = shownForm(cn);
+    control(fields, "updatepassword", 0) = "wrong";
+    const CgiResult refused = postForm(fields, config());
+    EXPECT_EQ(statusOf(refused), "403");
+    EXPECT_IN_ORDER(refused.body(), {script, "<div class=\"values\">"});
+    const CgiResult info = get(form({{"info", cn}, {"quorlexdomain", "test"}}), config());
+    EXPECT_EQ(info.body().find("<script src"), std::string::npos);
+    EXPECT_IN_ORDER(info.headers(), {"script-src 'none'"});
+
+    const CgiResult served = get(form({{"quorlexscript", "edit"}, {"quorlexdomain", "test"}}), config());
+    EXPECT_IN_ORDER(served.headers(), {"Content-Type: text/javascript; charset=UTF-8"});
+    EXPECT_IN_ORDER(served.body(), {"\"Add another\"", "addEventListener(\"click\""});
+}
+
 TEST_F(ValueEdits, EachEditChangesExactlyItsValues)
 {
     const std::vector<std::string> phones = {"+46 31 100", "+46 31 200", "+46 31 300"};
