@@ -8,7 +8,7 @@ const std::vector<cgicc::FormEntry> kNoEntries;
 
 } // namespace
 
-Page::Page(Response& response) : response(response), out(response.stream()) {}
+Page::Page(Response& response, std::string id) : response(response), out(response.stream()), id(std::move(id)) {}
 
 const cgicc::FormEntry* Page::occurringKey(const std::string& key) const
 {

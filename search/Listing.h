@@ -71,6 +71,7 @@ private:
     int search(const std::string& filter, const ReadRequest& read);
     // The answer's messages in the directory's order, none checked.
     void listAnswer();
+    int refuseEmptyFilter();
 
     const DomainSettings& settings;
     RenderMode mode;

@@ -8,6 +8,7 @@
 #include "directory/LdapReport.h"
 #include "render/PageFrame.h"
 #include "update/Actions.h"
+#include "update/AuditLog.h"
 #include "text/Markup.h"
 #include "directory/DirectorySession.h"
 #include "render/SessionReport.h"
@@ -89,7 +90,10 @@ void reportDeletion(const Page& request, LDAP* session, int result, const std::s
 // ends. The session closes when it goes out of scope.
 void deleteFromDirectory(const Page& request, const std::string& dn)
 {
+    ChangeAudit audit(request, "deletion", dn);
+    audit.identity(request.settings.getBindDn());
     if (!request.settings.getDeleteEntry()) {
+        audit.stopped("deletion is switched off");
         if (request.wmlPage()) {
             writeDeckNotice(request, "Delete failed", kDeletionOff);
         }
@@ -97,6 +101,7 @@ void deleteFromDirectory(const Page& request, const std::string& dn)
     }
     DirectorySession session(request.settings, SessionAction::Deletion, request.settings.getLdapServer());
     if (const std::optional<SessionFailure> failed = session.connect()) {
+        audit.result(failed->result);
         writeSessionFailure(request, SessionAction::Deletion, *failed);
         if (request.wmlPage()) {
             writeDeckNotice(request, "Delete failed");
@@ -105,6 +110,7 @@ void deleteFromDirectory(const Page& request, const std::string& dn)
     }
     const cgicc::FormEntry* password = request.givenKey("deletepassword");
     if (password == nullptr) {
+        audit.stopped("no password given");
         if (request.htmlPage()) {
             request.out << "<h3>Password Required</h3>" << endl;
             request.out << "You must enter a password. " << request.toggle(markup::Switch::P);
@@ -116,6 +122,7 @@ void deleteFromDirectory(const Page& request, const std::string& dn)
     }
     if (const std::optional<SessionFailure> failed =
             session.bind(request.settings.getBindDnC(), password->getValue().c_str())) {
+        audit.result(failed->result);
         writeSessionFailure(request, SessionAction::Deletion, *failed);
         if (request.wmlPage()) {
             writeDeckNotice(request, "Delete failed");
@@ -128,6 +135,7 @@ void deleteFromDirectory(const Page& request, const std::string& dn)
             return ldap_delete_ext(handle, dn.c_str(), nullptr, nullptr, messageId);
         });
     }
+    audit.result(result);
     reportDeletion(request, session.handle(), result, dn);
 }
 
