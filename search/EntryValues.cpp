@@ -182,6 +182,8 @@ CollectedEntry collectEntry(const DomainSettings& settings, LDAP* session, LDAPM
     CollectedEntry entry = collect(settings, session, message, rules);
     if (mode == RenderMode::Vcard && !entry.dropped) {
         entry.photo = jpegValue(session, message, settings.getVcardPhoto());
+    } else if (mode == RenderMode::FullInfo && !entry.dropped) {
+        entry.photo = jpegValue(session, message, settings.getPhotoAttribute());
     }
     return entry;
 }
