@@ -59,48 +59,6 @@ void writeWmlPreamble(const Page& request, const std::string& cardId, const std:
     request.out << "<card id=\"" << cardId << "\" title=\"" << cardTitle << "\" newcontext=\"true\">" << endl;
 }
 
-// The error message without its HTML markup, for the decks and the plain
-// text answer: line breaks become new lines, other tags are dropped.
-std::string withoutTags(const std::string& message)
-{
-    std::string out;
-    for (std::size_t i = 0; i < message.size(); ++i) {
-        if (message[i] != '<') {
-            out += message[i];
-            continue;
-        }
-        const std::size_t close = message.find('>', i);
-        if (close == std::string::npos) {
-            out += message.substr(i);
-            break;
-        }
-        const std::string tag = message.substr(i, close - i + 1);
-        if (tag == "<BR>" || tag == "<br>") {
-            out += '\n';
-        }
-        i = close;
-    }
-    return out;
-}
-
-std::string withoutReferences(std::string text)
-{
-    static const std::pair<const char*, char> references[] = {
-        {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&amp;", '&'}};
-    for (const auto& [reference, character] : references) {
-        std::size_t at = 0;
-        const std::string from(reference);
-        while ((at = text.find(from, at)) != std::string::npos) {
-            text.replace(at, from.size(), 1, character);
-            ++at;
-        }
-    }
-    return text;
-}
-
-} // namespace
-
-namespace {
 
 void writeHtmlHeader(const Page& request, const std::string& title, bool extra)
 {
@@ -121,7 +79,7 @@ void writeHtmlHeader(const Page& request, const std::string& title, bool extra)
     }
 }
 
-void writeHtmlErrorPage(const Page& request, const std::string& message)
+void writeHtmlErrorPage(const Page& request, const Message& message)
 {
     writeHtmlPreamble(request);
     request.out << request.toggle(markup::Switch::Title) << "Quorlex configuration ERROR!" << request.toggle(markup::Switch::Title) << endl;
@@ -129,7 +87,7 @@ void writeHtmlErrorPage(const Page& request, const std::string& message)
     request.out << request.toggle(markup::Switch::Head) << endl;
     writeBodyOpening(request);
     request.out << "<h1>Quorlex configuration ERROR!</h1>" << endl;
-    request.out << "Message: " << message << endl;
+    request.out << "Message: " << htmlMessage(message) << endl;
     request.out << request.toggle(markup::Switch::Body) << request.toggle(markup::Switch::Html);
 }
 
@@ -172,16 +130,47 @@ void writePageHeading(const Page& request, const std::string& text)
     }
 }
 
-std::string plainErrorMessage(const std::string& message) { return withoutReferences(withoutTags(message)); }
-
-std::string logErrorMessage(const std::string& message)
+std::string htmlMessage(const Message& message)
 {
-    const std::string plain = plainErrorMessage(message);
+    std::string out;
+    for (const Message::Part& part : message.parts()) {
+        switch (part.mark) {
+        case Message::Mark::Text: out += part.text; break;
+        case Message::Mark::Value: markup::appendText(out, part.text); break;
+        case Message::Mark::Code: out += "<TT>" + markup::text(part.text) + "</TT>"; break;
+        case Message::Mark::Break: out += "<BR>"; break;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The message as a deck writes it: escaped for the deck, no markup.
+std::string deckMessage(const Message& message)
+{
+    std::string out;
+    for (const Message::Part& part : message.parts()) {
+        switch (part.mark) {
+        case Message::Mark::Text: out += markup::deckText(part.text); break;
+        case Message::Mark::Value:
+        case Message::Mark::Code: markup::appendText(out, part.text, markup::Dialect::Wml); break;
+        case Message::Mark::Break: out += '\n'; break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string logErrorMessage(const Message& message)
+{
+    const std::string plain = message.plain();
     errorlog::write("quorlex: " + plain);
     return plain;
 }
 
-void writeErrorPage(const Page& request, const std::string& message)
+void writeErrorPage(const Page& request, const Message& message)
 {
     logErrorMessage(message);
     switch (request.style) {
@@ -189,13 +178,13 @@ void writeErrorPage(const Page& request, const std::string& message)
     case PageStyle::HtmlMinimal: writeHtmlErrorPage(request, message); break;
     case PageStyle::WmlMinimal:
         writeWmlPreamble(request, "error", "Quorlex configuration ERROR!");
-        request.out << "<p>Message: " << markup::deckText(withoutTags(message)) << "</p>" << endl;
+        request.out << "<p>Message: " << deckMessage(message) << "</p>" << endl;
         request.out << "</card>" << endl << "</wml>" << endl;
         break;
     case PageStyle::Unnamed:
         request.out << "Content-Type: text/plain" << endl << endl;
         request.out << "Quorlex configuration ERROR!" << endl;
-        request.out << "Message: " << withoutReferences(withoutTags(message)) << endl;
+        request.out << "Message: " << message.plain() << endl;
         break;
     case PageStyle::Html5: break; // written by html5/ (cgi/Dispatch.cpp)
     }
