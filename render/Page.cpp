@@ -6,6 +6,13 @@ namespace {
 
 const std::vector<cgicc::FormEntry> kNoEntries;
 
+// Without a buffer the stream fails every write, which it then skips.
+std::ostream& discardingStream()
+{
+    static std::ostream discarding(nullptr);
+    return discarding;
+}
+
 } // namespace
 
 Page::Page(Response& response) : response(response), out(response.stream()) {}
@@ -28,6 +35,15 @@ const cgicc::FormEntry* Page::givenKey(const std::string& key) const
 const std::vector<cgicc::FormEntry>& Page::formEntries() const
 {
     return form ? form->getElements() : kNoEntries;
+}
+
+std::ostream& Page::notes() const { return layout().notes ? out : discardingStream(); }
+
+void Page::writeOutcome(const char* text, const std::string& detail) const
+{
+    if (layout().outcomeOpen != nullptr) {
+        out << layout().outcomeOpen << text << layout().outcomeClose << detail;
+    }
 }
 
 const std::string& Page::serverUrl() const

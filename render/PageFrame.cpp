@@ -91,35 +91,63 @@ void writeHtmlErrorPage(const Page& request, const Message& message)
     request.out << request.toggle(markup::Switch::Body) << request.toggle(markup::Switch::Html);
 }
 
+void writeWmlHeader(const Page& request, const std::string& title, const std::string& pageId)
+{
+    writeWmlPreamble(request, pageId, title);
+    request.out << "<p>" << wmlCreditLine() << "</p>" << endl;
+}
+
+void writePlainHeader(const Page& request, const std::string&, const std::string&)
+{
+    request.out << "Content-Type: text/plain" << endl << endl;
+    request.out << "No PageType specified in Quorlex configuration file!" << endl;
+}
+
+void writeHtmlFooter(const Page& request)
+{
+    request.out << request.toggle(markup::Switch::Body) << request.toggle(markup::Switch::Html);
+}
+
+void writeWmlFooter(const Page& request) { request.out << "</card>" << endl << "</wml>" << endl; }
+
+void writeNoFooter(const Page&) {}
+
+void writeWmlErrorPage(const Page& request, const Message& message);
+void writePlainErrorPage(const Page& request, const Message& message);
+
+// The frame of each classic page type; every other type gets the plain
+// text notice (Html5 pages are whole documents of their own, html5/).
+struct Frame {
+    void (*header)(const Page& request, const std::string& title, const std::string& pageId);
+    void (*footer)(const Page& request);
+    void (*errorPage)(const Page& request, const Message& message);
+};
+
+const Frame kFullFrame{[](const Page& r, const std::string& t, const std::string&) { writeHtmlHeader(r, t, true); },
+                       writeHtmlFooter, writeHtmlErrorPage};
+const Frame kMinimalFrame{[](const Page& r, const std::string& t, const std::string&) { writeHtmlHeader(r, t, false); },
+                          writeHtmlFooter, writeHtmlErrorPage};
+const Frame kDeckFrame{writeWmlHeader, writeWmlFooter, writeWmlErrorPage};
+const Frame kPlainFrame{writePlainHeader, writeNoFooter, writePlainErrorPage};
+
+const Frame& frameOf(PageStyle style)
+{
+    switch (style) {
+    case PageStyle::HtmlExtra: return kFullFrame;
+    case PageStyle::HtmlMinimal: return kMinimalFrame;
+    case PageStyle::WmlMinimal: return kDeckFrame;
+    default: return kPlainFrame;
+    }
+}
+
 } // namespace
 
 void writePageHeader(const Page& request, const std::string& title, const std::string& pageId)
 {
-    switch (request.style) {
-    case PageStyle::HtmlExtra: writeHtmlHeader(request, title, true); break;
-    case PageStyle::HtmlMinimal: writeHtmlHeader(request, title, false); break;
-    case PageStyle::WmlMinimal:
-        writeWmlPreamble(request, pageId, title);
-        request.out << "<p>" << wmlCreditLine() << "</p>" << endl;
-        break;
-    case PageStyle::Unnamed:
-        request.out << "Content-Type: text/plain" << endl << endl;
-        request.out << "No PageType specified in Quorlex configuration file!" << endl;
-        break;
-    case PageStyle::Html5: break; // its pages are whole documents (html5/Document.h)
-    }
+    frameOf(request.style).header(request, title, pageId);
 }
 
-void writePageFooter(const Page& request)
-{
-    switch (request.style) {
-    case PageStyle::HtmlExtra:
-    case PageStyle::HtmlMinimal: request.out << request.toggle(markup::Switch::Body) << request.toggle(markup::Switch::Html); break;
-    case PageStyle::WmlMinimal: request.out << "</card>" << endl << "</wml>" << endl; break;
-    case PageStyle::Unnamed:
-    case PageStyle::Html5: break;
-    }
-}
+void writePageFooter(const Page& request) { frameOf(request.style).footer(request); }
 
 void writePageHeading(const Page& request, const std::string& text)
 {
@@ -173,19 +201,23 @@ std::string logErrorMessage(const Message& message)
 void writeErrorPage(const Page& request, const Message& message)
 {
     logErrorMessage(message);
-    switch (request.style) {
-    case PageStyle::HtmlExtra:
-    case PageStyle::HtmlMinimal: writeHtmlErrorPage(request, message); break;
-    case PageStyle::WmlMinimal:
-        writeWmlPreamble(request, "error", "Quorlex configuration ERROR!");
-        request.out << "<p>Message: " << deckMessage(message) << "</p>" << endl;
-        request.out << "</card>" << endl << "</wml>" << endl;
-        break;
-    case PageStyle::Unnamed:
-        request.out << "Content-Type: text/plain" << endl << endl;
-        request.out << "Quorlex configuration ERROR!" << endl;
-        request.out << "Message: " << message.plain() << endl;
-        break;
-    case PageStyle::Html5: break; // written by html5/ (cgi/Dispatch.cpp)
-    }
+    frameOf(request.style).errorPage(request, message);
 }
+
+namespace {
+
+void writeWmlErrorPage(const Page& request, const Message& message)
+{
+    writeWmlPreamble(request, "error", "Quorlex configuration ERROR!");
+    request.out << "<p>Message: " << deckMessage(message) << "</p>" << endl;
+    request.out << "</card>" << endl << "</wml>" << endl;
+}
+
+void writePlainErrorPage(const Page& request, const Message& message)
+{
+    request.out << "Content-Type: text/plain" << endl << endl;
+    request.out << "Quorlex configuration ERROR!" << endl;
+    request.out << "Message: " << message.plain() << endl;
+}
+
+} // namespace

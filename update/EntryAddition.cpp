@@ -42,13 +42,11 @@ bool mandatoryValuesPresent(const Page& request)
     if (missing < 0) {
         return true;
     }
-    if (request.htmlPage()) {
-        request.out << "<b>Error!!</b>: Missing data. <p>" << endl;
-        request.out << "Data must be entered for LDAP attribute. <p> "
-             << "Data marked in " << request.settings.getConfigurationPath()
-             << " as mandatory was not entered for LDAP attribute: " << request.settings.getAddAttributeName(missing)
-             << endl;
-    }
+    request.notes() << "<b>Error!!</b>: Missing data. <p>" << endl
+                    << "Data must be entered for LDAP attribute. <p> "
+                    << "Data marked in " << request.settings.getConfigurationPath()
+                    << " as mandatory was not entered for LDAP attribute: "
+                    << request.settings.getAddAttributeName(missing) << endl;
     return false;
 }
 
@@ -151,11 +149,9 @@ void reportAddition(const Page& request, LDAP* session, int result, const std::s
         request.out << markup::text(dn, request.dialect()) << endl;
         return;
     }
-    if (request.htmlPage()) {
-        request.out << "<h2>Entry addition failed</h2>" << endl;
-        request.out << ldap_err2string(result) << endl;
-        request.out << "<p>" << "Adding: " << markup::text(dn, request.dialect()) << endl;
-    }
+    request.notes() << "<h2>Entry addition failed</h2>" << endl
+                    << ldap_err2string(result) << endl
+                    << "<p>" << "Adding: " << markup::text(dn, request.dialect()) << endl;
     directory::logLdapFailure(session, "ldap_add_s");
 }
 
@@ -165,9 +161,10 @@ void addToDirectory(Page& request)
 {
     const cgicc::FormEntry* password = request.givenKey("addpassword");
     if (password == nullptr) {
-        if (request.htmlPage()) {
-            request.out << "<h3>Password Required</h3>" << endl;
-            request.out << "A password is required to add an entry to the database." << request.toggle(markup::Switch::P);
+        // The paragraph switches only on pages that write it.
+        if (request.layout().notes) {
+            request.out << "<h3>Password Required</h3>" << endl
+                        << "A password is required to add an entry to the database." << request.toggle(markup::Switch::P);
         }
         return;
     }

@@ -69,18 +69,10 @@ void reportDeletion(const Page& request, LDAP* session, int result, const std::s
         return;
     }
     if (result == LDAP_SUCCESS) {
-        if (request.extraPage()) {
-            request.out << "<h2>Entry Deleted</h2>" << endl << markup::text(dn);
-        } else if (request.minimalPage()) {
-            request.out << "Entry Deleted" << endl << markup::text(dn);
-        }
+        request.writeOutcome("Entry Deleted", markup::text(dn));
         return;
     }
-    if (request.extraPage()) {
-        request.out << "<h2>Delete failed</h2>" << endl;
-    } else if (request.minimalPage()) {
-        request.out << "Delete failed" << endl;
-    }
+    request.writeOutcome("Delete failed");
     request.out << ldap_err2string(result) << endl;
     directory::logLdapFailure(session, "ldap_delete_s");
 }

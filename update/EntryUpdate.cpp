@@ -49,9 +49,9 @@ void writeHeadings(const Page& request)
 
 void reportMissing(const Page& request, const char* heading, const char* text)
 {
-    if (request.htmlPage()) {
-        request.out << "<h3>" << heading << "</h3>" << endl;
-        request.out << text << request.toggle(markup::Switch::P);
+    // The paragraph switches only on pages that write it.
+    if (request.layout().notes) {
+        request.out << "<h3>" << heading << "</h3>" << endl << text << request.toggle(markup::Switch::P);
     }
 }
 
@@ -107,9 +107,7 @@ std::string dataCell(const std::string& text)
 bool startTriggerData(const Page& request, TriggerDataFile& file)
 {
     if (request.settings.getUpdateModifyTriggerData().empty()) {
-        if (request.htmlPage()) {
-            request.out << "Trigger data file not specified. ";
-        }
+        request.notes() << "Trigger data file not specified. ";
         return false;
     }
     for (int j = 0; j < request.settings.getFieldCount(); ++j) {
@@ -131,14 +129,10 @@ bool lockTriggerData(const Page& request, TriggerDataFile& file, bool& written)
     switch (file.open(path, kTriggerLockWait)) {
     case TriggerDataFile::Opening::Opened: break;
     case TriggerDataFile::Opening::Unopenable:
-        if (request.htmlPage()) {
-            request.out << "Trigger data file could not be opened: " << path;
-        }
+        request.notes() << "Trigger data file could not be opened: " << path;
         return false;
     case TriggerDataFile::Opening::StayedLocked:
-        if (request.htmlPage()) {
-            request.out << "Trigger data file stayed locked by another update: " << path;
-        }
+        request.notes() << "Trigger data file stayed locked by another update: " << path;
         errorlog::write("quorlex: the trigger data file stayed locked by another update for " +
                         std::to_string(kTriggerLockWait.count()) + " s: " + path);
         return false;
@@ -223,18 +217,12 @@ bool nothingChanged(const std::vector<SubmittedField>& fields)
 void reportModification(const Page& request, LDAP* session, int result)
 {
     if (result == LDAP_SUCCESS) {
-        if (request.extraPage()) {
-            request.out << "<h2>Update Complete</h2>" << endl;
-        } else if (request.minimalPage()) {
-            request.out << "Update Complete" << endl;
-        }
+        request.writeOutcome("Update Complete");
         return;
     }
+    request.writeOutcome("Update Failed");
     if (request.extraPage()) {
-        request.out << "<h2>Update Failed</h2>" << endl;
         request.out << ldap_err2string(result) << endl;
-    } else if (request.minimalPage()) {
-        request.out << "Update Failed" << endl;
     }
     directory::logLdapFailure(session, "ldap_modify_s");
 }
@@ -309,11 +297,7 @@ bool runTriggerScript(const Page& request, bool dataWritten)
 
 void writeTriggerComplete(const Page& request)
 {
-    if (request.extraPage()) {
-        request.out << "<h2>Trigger Complete</h2>" << endl;
-    } else if (request.minimalPage()) {
-        request.out << "Trigger Complete" << endl;
-    }
+    request.writeOutcome("Trigger Complete");
 }
 
 void writeReturnLink(const Page& request)
