@@ -36,7 +36,7 @@ void writeHtmlPreamble(const Page& request)
     writeContentType(request, "text/html");
     request.out << frame::kHtmlDoctype << endl;
     request.out << request.toggle(markup::Switch::Html, {{"lang", request.settings.getHtmlLang()}, {"dir", "LTR"}}) << endl;
-    request.out << request.toggle(markup::Switch::Head) << endl;
+    request.out << "<head>" << endl;
     request.out << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset="
                 << request.settings.getHtmlCharset() << "\">" << endl;
 }
@@ -63,11 +63,11 @@ void writeWmlPreamble(const Page& request, const std::string& cardId, const std:
 void writeHtmlHeader(const Page& request, const std::string& title, bool extra)
 {
     writeHtmlPreamble(request);
-    request.out << request.toggle(markup::Switch::Title)
+    request.out << "<title>"
                 << (extra ? request.settings.getOrgName() + ": " + title : request.settings.getOrgName())
-                << request.toggle(markup::Switch::Title) << endl;
+                << "</title>" << endl;
     request.out << markup::empty("meta", {{"name", "author"}, {"content", "Quorlex LDAP cgi interface - Tovarin"}}) << endl;
-    request.out << request.toggle(markup::Switch::Head) << endl;
+    request.out << "</head>" << endl;
     writeBodyOpening(request);
     if (extra) {
         request.out << "<h1>" << htmlCreditLine() << "</h1>" << request.toggle(markup::Switch::P) << endl;
@@ -82,9 +82,9 @@ void writeHtmlHeader(const Page& request, const std::string& title, bool extra)
 void writeHtmlErrorPage(const Page& request, const Message& message)
 {
     writeHtmlPreamble(request);
-    request.out << request.toggle(markup::Switch::Title) << "Quorlex configuration ERROR!" << request.toggle(markup::Switch::Title) << endl;
+    request.out << "<title>Quorlex configuration ERROR!</title>" << endl;
     request.out << markup::empty("meta", {{"name", "author"}, {"content", "Tovarin"}}) << endl;
-    request.out << request.toggle(markup::Switch::Head) << endl;
+    request.out << "</head>" << endl;
     writeBodyOpening(request);
     request.out << "<h1>Quorlex configuration ERROR!</h1>" << endl;
     request.out << "Message: " << htmlMessage(message) << endl;
@@ -154,7 +154,7 @@ void writePageHeading(const Page& request, const std::string& text)
     if (request.wmlPage()) {
         request.out << "<p><b>" << markup::deckText(text) << "</b></p>" << endl;
     } else {
-        request.out << request.toggle(markup::Switch::H1) << text << request.toggle(markup::Switch::H1) << endl;
+        request.out << "<h1>" << text << "</h1>" << endl;
     }
 }
 

@@ -127,8 +127,8 @@ void writeAdditionTable(const Page& request)
     for (int i = 0; i < request.settings.getAddAttributeCount(); ++i) {
         const AddAttribute& record = request.settings.addAttribute(i);
         if (isAdded(record)) {
-            request.out << request.toggle(markup::Switch::Tr) << request.toggle(markup::Switch::Td, {{"bgcolor", "silver"}}) << record.attribute << ": "
-                        << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Td) << markup::text(record.value, request.dialect()) << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Tr)
+            request.out << "<tr><td bgcolor=\"silver\" >" << record.attribute << ": "
+                        << "</td><td>" << markup::text(record.value, request.dialect()) << "</td></tr>"
                         << endl;
         }
     }

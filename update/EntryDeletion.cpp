@@ -158,7 +158,7 @@ void deleteEntry(Page& request, const cgicc::FormEntry& delentry)
 {
     writePageHeader(request, "Database Information.", "delete");
     if (request.extraPage()) {
-        request.out << request.toggle(markup::Switch::H1) << request.settings.getOrgName() << ": Database Information" << request.toggle(markup::Switch::H1) << endl;
+        request.out << "<h1>" << request.settings.getOrgName() << ": Database Information</h1>" << endl;
     }
     deleteFromDirectory(request, delentry.getValue());
     writePageFooter(request);

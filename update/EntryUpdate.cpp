@@ -40,7 +40,7 @@ void writeHeadings(const Page& request)
     writePageHeading(request, request.settings.getOrgName() + ": Database Update");
     if (const cgicc::FormEntry* cn = request.givenKey("ldapcn")) {
         if (request.extraPage()) {
-            request.out << request.toggle(markup::Switch::H2) << markup::text(cn->getValue(), request.dialect()) << request.toggle(markup::Switch::H2);
+            request.out << "<h2>" << markup::text(cn->getValue(), request.dialect()) << "</h2>";
         } else if (request.minimalPage()) {
             request.out << markup::text(cn->getValue(), request.dialect());
         }
@@ -175,8 +175,8 @@ void writeChangeTable(const Page& request, const std::vector<SubmittedField>& fi
     }
     if (request.htmlPage()) {
         for (const SubmittedField& submitted : fields) {
-            request.out << request.toggle(markup::Switch::Tr) << request.toggle(markup::Switch::Td, {{"bgcolor", "silver"}}) << submitted.field->label << ": "
-                 << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Td) << markup::text(submitted.value, request.dialect()) << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Tr)
+            request.out << "<tr><td bgcolor=\"silver\" >" << submitted.field->label << ": "
+                 << "</td><td>" << markup::text(submitted.value, request.dialect()) << "</td></tr>"
                  << endl;
         }
     }
