@@ -22,6 +22,10 @@
 #     the first few left out as warm-up), with the same ratios;
 #   - the peak resident memory of the busiest FastCGI worker (VmHWM) after
 #     all the requests of that page type.
+# With Html5 among the page types, through the FastCGI workers, the finding
+# of people: the suggestions while typing (at most 8 names) and the quick
+# search, with and without folded letters, against the result page of 20
+# entries (sn=Family7).
 # The directory server and lighttpd are its own, on free ports of
 # 127.0.0.1, stopped on every exit. QUORLEX_CGI names another program to
 # measure. Wall-clock figures depend on the machine's load; the instruction
@@ -214,8 +218,57 @@ SCRIPT
     done
 }
 
+# Two Html5 domains that find people however they type, without and with
+# folded letters.
+write_finding_sections() {
+    local folding
+    for folding in F T; do
+        write_section "finding-$folding" Html5
+        printf 'QuickSearch:cn sn givenName mail\nSearchSuggestions:T\nSearchFolding:%s\n' "$folding"
+        printf 'PhoneAttributes:telephoneNumber\nResultPageSize:20\n'
+    done
+}
+
+# label, domain and query of each request; the first is the page the others
+# are held against.
+finding=(
+    "page finding-F selectoption=surname&searchfor=Family7"
+    "suggestions finding-F suggest=Family7"
+    "folded-page finding-T selectoption=surname&searchfor=Family7"
+    "quick-search finding-F selectoption=All+fields&searchfor=Family7"
+    "quick-folded finding-T selectoption=All+fields&searchfor=Family7"
+)
+
+measure_finding() {
+    local request label domain query latency rate
+    [[ " ${page_types[*]} " == *" Html5 "* ]] || return 0
+    start_lighttpd "$work/cgi-bin/quorlex.cgi" "$workers"
+    for request in "${finding[@]}"; do
+        read -r label domain query <<<"$request"
+        measure "$(url "/fcgi/quorlex.cgi?quorlexdomain=$domain&$query")"
+        figure[finding,$label,latency]="$latency"
+        figure[finding,$label,rate]="$rate"
+    done
+    stop_lighttpd
+}
+
+print_finding() {
+    local request label page
+    [[ " ${page_types[*]} " == *" Html5 "* ]] || return 0
+    echo
+    echo "Finding people on Html5 pages through FastCGI (Family7; median of $requests sequential requests):"
+    printf '%-14s %9s %11s %8s\n' request latency "8 clients" "to page"
+    page="${figure[finding,page,latency]}"
+    for request in "${finding[@]}"; do
+        read -r label _ <<<"$request"
+        printf '%-14s %6s ms %7s r/s %8s\n' "$label" "$(ms "${figure[finding,$label,latency]}")" \
+            "${figure[finding,$label,rate]}" "$(ratio "${figure[finding,$label,latency]}" "$page")"
+    done
+}
+
 mkdir -p "$work/www" "$work/cgi-bin"
 set_up
+write_finding_sections >>"$work/quorlex.conf"
 ln -s "$program" "$work/cgi-bin/quorlex.cgi"
 cp "$work/floor" "$work/cgi-bin/floor"
 
@@ -226,6 +279,7 @@ for type in "${page_types[@]}"; do
     measure_page_type "$type"
 done
 measure_worker_instructions
+measure_finding
 
 # A table of one kind of figure (latency or ir) of CGI and FastCGI for each
 # page type and search beside the bare search's and the floor's, written
@@ -270,3 +324,4 @@ echo "Peak resident memory of the busiest FastCGI worker after a page type's req
 for type in "${page_types[@]}"; do
     printf '%-11s %8s kB\n' "$type" "${figure[$type,rss]:-?}"
 done
+print_finding

@@ -14,6 +14,7 @@
 #include "config/ProgramVersion.h"
 #include "cgi/Request.h"
 #include "html5/Changes.h"
+#include "html5/Finding.h"
 #include "html5/Pages.h"
 
 namespace {
@@ -31,6 +32,13 @@ struct Action {
 html5::PageContext contextOf(Page& page) { return html5::PageContext(page); }
 
 const Action kActions[] = {
+    // Before "searchfor": a download or a suggestion names the search too.
+    {"export", nullptr,
+     [](Page& page, const cgicc::FormEntry& entry) { html5::exportAnswer(contextOf(page), entry.getValue()); }},
+    {"suggest", nullptr,
+     [](Page& page, const cgicc::FormEntry& entry) { html5::suggestionsAnswer(contextOf(page), entry.getValue()); }},
+    {"quorlexscript", nullptr,
+     [](Page& page, const cgicc::FormEntry& entry) { html5::scriptAnswer(contextOf(page), entry.getValue()); }},
     {"searchfor", searchEntries,
      [](Page& page, const cgicc::FormEntry& entry) { html5::searchPage(contextOf(page), entry.getValue()); }},
     {"vcard", sendVcard,

@@ -240,6 +240,11 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
         {"LdapTLSCACertFile", "t", &S::LdapTLSCACertFile},
         {"LdapTLSRequireCert", "t", &S::LdapTLSRequireCert},
         {"LdapTimeout", "n|n", &D::ldapTimeout},
+        {"QuickSearch", "t", &S::QuickSearch},
+        {"SearchFolding", "f", &S::SearchFolding},
+        {"PhoneAttributes", "t", &S::PhoneAttributes},
+        {"SearchSuggestions", "f", &S::SearchSuggestions},
+        {"ExportResults", "f", &S::ExportResults},
         {"LdapIdleClose", "n", &S::LdapIdleClose},
     };
     return table;

@@ -128,6 +128,17 @@ public:
     const std::string& getChangeResultKeyFile() const { return ChangeResultKeyFile; }
     static constexpr int kDefaultResultPageSize = 50;
 
+    // The searches of people however they type, all off unless set: the
+    // attributes that the one box of every field searches (names separated
+    // by blanks; empty: no such box), matching without regard to accents,
+    // the attributes that hold telephone numbers (matched by their digits),
+    // suggestions while typing and the export of a result list (Html5).
+    const std::string& getQuickSearch() const { return QuickSearch; }
+    bool getSearchFolding() const { return SearchFolding; }
+    const std::string& getPhoneAttributes() const { return PhoneAttributes; }
+    bool getSearchSuggestions() const { return SearchSuggestions; }
+    bool getExportResults() const { return ExportResults; }
+
     // Lists of the add form's composition rules.
     const std::string& getDefineAddDn(int position) const { return DefineAddDn[position]; }
     int getDefineAddDnCount() const { return count(DefineAddDn); }
@@ -234,6 +245,11 @@ private:
     int ResultPageSize = 0;
     std::string ChangeRecordDirectory;
     std::string ChangeResultKeyFile;
+    std::string QuickSearch;
+    bool SearchFolding = false;
+    std::string PhoneAttributes;
+    bool SearchSuggestions = false;
+    bool ExportResults = false;
 
     std::vector<std::string> DefineAddDn;
     std::vector<std::string> DefineAddCn;

@@ -13,6 +13,8 @@
 
 namespace html5 {
 
+const char* const kQuickSearchOption = "All fields";
+
 const char* reasonPhrase(Status status)
 {
     switch (status) {
@@ -29,15 +31,20 @@ const char* reasonPhrase(Status status)
 
 std::string programPath(const DomainSettings& settings) { return "/" + settings.getCgiBinPath() + "quorlex.cgi"; }
 
-std::string programLink(const DomainSettings& settings, const std::string& domain,
-                        const std::vector<std::pair<std::string, std::string>>& keys)
+std::string programAddress(const DomainSettings& settings, const std::string& domain,
+                           const std::vector<std::pair<std::string, std::string>>& keys)
 {
     std::string link = programPath(settings) + "?";
     for (const auto& [key, value] : keys) {
         link += urlEncode(key) + "=" + urlEncode(value) + "&";
     }
-    link += "quorlexdomain=" + urlEncode(domain);
-    return markup::attr(link);
+    return link + "quorlexdomain=" + urlEncode(domain);
+}
+
+std::string programLink(const DomainSettings& settings, const std::string& domain,
+                        const std::vector<std::pair<std::string, std::string>>& keys)
+{
+    return markup::attr(programAddress(settings, domain, keys));
 }
 
 void sendRedirect(std::ostream& out, const std::string& address)
@@ -119,10 +126,27 @@ std::string Document::styleElements() const
     return out;
 }
 
-std::string Document::searchForm() const
+std::string Document::scriptElements() const
+{
+    // The suggestions come from a script at the program's own address, so
+    // that a policy of scripts from the page's own origin allows it;
+    // without it the search box is the plain one.
+    if (!settings_.getSearchSuggestions()) {
+        return std::string();
+    }
+    return "<script src=\"" + programLink(settings_, domain_, {{"quorlexscript", "suggest"}}) + "\" defer></script>\n";
+}
+
+std::string Document::searchOptions() const
 {
     std::string options;
     std::vector<std::string> seen;
+    if (!settings_.getQuickSearch().empty()) {
+        options += std::string("<option value=\"") + kQuickSearchOption + "\"" +
+                   (searchBox_.option == kQuickSearchOption ? " selected" : "") + ">" + kQuickSearchOption +
+                   "</option>";
+        seen.push_back(kQuickSearchOption);
+    }
     for (int j = 0; j < settings_.getFieldCount(); ++j) {
         const std::string& option = settings_.field(j).searchOption;
         bool repeated = false;
@@ -136,6 +160,12 @@ std::string Document::searchForm() const
         options += "<option value=\"" + markup::attr(option) + "\"" +
                    (option == searchBox_.option ? " selected" : "") + ">" + markup::text(option) + "</option>";
     }
+    return options;
+}
+
+std::string Document::searchForm() const
+{
+    const std::string options = searchOptions();
     std::string form = "<form class=\"search-form\" role=\"search\" method=\"get\" action=\"" +
                        markup::attr(programPath(settings_)) + "\">\n";
     form += "<input type=\"hidden\" name=\"quorlexdomain\" value=\"" + markup::attr(domain_) + "\">\n";
@@ -147,6 +177,7 @@ std::string Document::searchForm() const
     form += "<div class=\"field\"><label for=\"search-text\">Search for</label>"
             "<input type=\"search\" id=\"search-text\" name=\"searchfor\" value=\"" +
             markup::attr(searchBox_.text) + "\" required></div>\n";
+
     form += "<button type=\"submit\">Search</button>\n</form>\n";
     return form;
 }
@@ -161,7 +192,7 @@ void Document::send(std::ostream& out) const
     for (const std::string& method : allowed_) {
         out << "Allow: " << method << "\n";
     }
-    out << securityHeaders(inlineStyles(), inlineScripts());
+    out << securityHeaders(inlineStyles(), inlineScripts(), settings_.getSearchSuggestions());
     if (noStore_) {
         out << "Cache-Control: no-store\n";
     }
@@ -180,7 +211,7 @@ void Document::writePage(std::ostream& out, const std::string& charset) const
         << "<meta charset=\"" << markup::attr(charset) << "\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<title>" << markup::text(title_) << " - " << settings_.getOrgName() << "</title>\n"
-        << styleElements() << "</head>\n<body>\n"
+        << styleElements() << scriptElements() << "</head>\n<body>\n"
         << "<a class=\"skip-link\" href=\"#content\">Skip to the content</a>\n"
         << "<header class=\"site-header\">\n<p class=\"site-name\">";
     const std::string& returnLink = settings_.getUrlReturnLink();

@@ -26,6 +26,10 @@ enum class Status {
 
 const char* reasonPhrase(Status status);
 
+// The search option of the quick search over every field that QuickSearch
+// names, the first of the search box.
+extern const char* const kQuickSearchOption;
+
 // What the search box of every page shows and offers.
 struct SearchBox {
     std::string option; // the chosen search option (the request's)
@@ -62,6 +66,8 @@ private:
     void writePage(std::ostream& out, const std::string& charset) const;
     std::string searchForm() const;
     std::string styleElements() const;
+    std::string searchOptions() const;
+    std::string scriptElements() const;
     // The texts of the page's own style and script elements, which the
     // response's policy allows by their hashes.
     std::vector<std::string> inlineStyles() const;
@@ -81,6 +87,11 @@ private:
 // The path of the program ("/" + CgiBinPath + "quorlex.cgi"), for forms and
 // links: they lead back to the server the page came from.
 std::string programPath(const DomainSettings& settings);
+
+// The address of the program with the key-value pairs URL-encoded and
+// joined by "&", and the domain last, not escaped for markup.
+std::string programAddress(const DomainSettings& settings, const std::string& domain,
+                           const std::vector<std::pair<std::string, std::string>>& keys);
 
 // A link back to the program: the path, "?", the key-value pairs URL-encoded
 // and joined by "&", and the domain last; escaped for an attribute.

@@ -1,5 +1,6 @@
 #include "html5/Pages.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "render/Page.h"
@@ -9,6 +10,7 @@
 #include "html5/ChangeRecords.h"
 #include "html5/Document.h"
 #include "html5/EntryMarkup.h"
+#include "html5/Finding.h"
 #include "search/Listing.h"
 #include "render/ResultListing.h"
 
@@ -198,13 +200,62 @@ std::optional<Listing> lookUp(const PageContext& context, Document& page, const 
 
 } // namespace
 
+namespace {
+
+// The summary's name of what was searched: the field's option, or all
+// fields.
+std::string searchedWhere(const std::string& option)
+{
+    return option == kQuickSearchOption ? std::string("all fields") : markup::text(option);
+}
+
+// Entries that matched only without regard to accents say so, with what
+// they matched: "Also showing Bergström for “Bergstrom”".
+std::string foldedNotice(const Listing& listing, std::size_t first, std::size_t last, const std::string& searchText)
+{
+    std::vector<std::string> texts;
+    for (std::size_t i = first; i < last; ++i) {
+        for (const std::string& text : listing.entries[i].foldedTexts) {
+            if (std::find(texts.begin(), texts.end(), text) == texts.end()) {
+                texts.push_back(text);
+            }
+        }
+    }
+    if (texts.empty()) {
+        return std::string();
+    }
+    std::string shown;
+    for (const std::string& text : texts) {
+        shown += (shown.empty() ? "" : ", ") + markup::text(text);
+    }
+    return paragraph("Also showing " + shown + " for " + quoted(searchText) + ", matched without regard to accents.",
+                     "notice");
+}
+
+std::string downloads(const PageContext& context, const std::string& option, const std::string& searchText)
+{
+    if (!context.settings.getExportResults()) {
+        return std::string();
+    }
+    auto link = [&](const char* format, const char* text) {
+        return "<li><a href=\"" +
+               programLink(context.settings, context.domain,
+                           {{"export", format}, {"searchfor", searchText}, {"selectoption", option}}) +
+               "\">" + text + "</a></li>";
+    };
+    return "<ul class=\"downloads\">" + link("vcard", "Download all as vCard") + link("csv", "Download as CSV") +
+           "</ul>\n";
+}
+
+} // namespace
+
 void searchPage(const PageContext& context, const std::string& searchText)
 {
     const DomainSettings& s = context.settings;
     Document page = newPage(context, "Search results");
     const std::string option = context.value("selectoption").value_or(std::string());
-    const FieldDefinition* field = searchField(s, option);
-    if (field == nullptr) {
+    const std::optional<TextSearch> search = requestedSearch(s, option, searchText);
+    if (!search) {
         problem(page, Status::BadRequest, "Choose what to search by",
                 option.empty() ? std::string("The search names no field to search by.")
                                : quoted(option) + " is not one of this directory's search fields.");
@@ -221,7 +272,8 @@ void searchPage(const PageContext& context, const std::string& searchText)
         return;
     }
     const Listing listing =
-        findEntries(context, buildSearchFilter(filterSettingsOf(s), field, searchText), RenderMode::ResultRow);
+        collectListing(s, *search, RenderMode::ResultRow, Ordering::Collation, {}, nullptr, context.request.connections);
+    std::cerr << listing.diagnostic;
     if (listing.outcome != Outcome::Found) {
         directoryProblem(context, page, listing);
         page.send(context.out);
@@ -240,7 +292,7 @@ void searchPage(const PageContext& context, const std::string& searchText)
     }
     page.heading("Search results");
     notices(page, listing);
-    const std::string what = quoted(searchText) + " in " + markup::text(option);
+    const std::string what = quoted(searchText) + " in " + searchedWhere(option);
     if (count == 0) {
         page << paragraph("No entry matches " + what + ".", "summary");
         page.send(context.out);
@@ -253,8 +305,10 @@ void searchPage(const PageContext& context, const std::string& searchText)
         summary += " Showing " + std::to_string(first + 1) + " to " + std::to_string(last) + ".";
     }
     page << paragraph(summary, "summary");
+    page << foldedNotice(listing, first, last, searchText);
     page << resultTable(context, listing, first, last);
     page << pager(context, option, searchText, *number, pages);
+    page << downloads(context, option, searchText);
     page.send(context.out);
 }
 

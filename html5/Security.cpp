@@ -59,11 +59,12 @@ std::string normalOrigin(const std::string& url)
 
 } // namespace
 
-std::string securityHeaders(const std::vector<std::string>& inlineStyles, const std::vector<std::string>& inlineScripts)
+std::string securityHeaders(const std::vector<std::string>& inlineStyles, const std::vector<std::string>& inlineScripts,
+                            bool ownScripts)
 {
     return "Content-Security-Policy: default-src 'none'; " + directive("style-src", "'self'", inlineStyles) +
-           directive("script-src", "", inlineScripts) +
-           "img-src 'self' data:; form-action 'self'; frame-ancestors 'none'; base-uri 'none'\n"
+           directive("script-src", ownScripts ? "'self'" : "", inlineScripts) +
+           (ownScripts ? "connect-src 'self'; " : "") + "img-src 'self' data:; form-action 'self'; frame-ancestors 'none'; base-uri 'none'\n"
            "X-Content-Type-Options: nosniff\nReferrer-Policy: same-origin\nX-Frame-Options: DENY\n";
 }
 

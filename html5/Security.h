@@ -15,8 +15,10 @@ namespace html5 {
 // only those whose text is given (they are allowed by their SHA-256
 // hash), stylesheets and images of this site, forms posted to it; no
 // framing, no base element.
+// With ownScripts, also scripts of this site and their requests to it (the
+// suggestions while typing).
 std::string securityHeaders(const std::vector<std::string>& inlineStyles = {},
-                            const std::vector<std::string>& inlineScripts = {});
+                            const std::vector<std::string>& inlineScripts = {}, bool ownScripts = false);
 
 // Whether the request comes from a page of another site: an Origin header
 // naming another origin than the request's own, or, without one, a

@@ -182,20 +182,26 @@ int renderEntry(const Page& request, RenderMode mode, const CollectedEntry& entr
     return 0;
 }
 
-int listEntries(const Page& request, RenderMode mode, const std::string& filter)
+namespace {
+
+int searchAndList(const Page& request, RenderMode mode, const std::string& filter, const TextSearch* check)
 {
     DirectorySearch search(request.settings, mode, request.connections);
     if (const std::optional<SessionFailure> failed = search.open()) {
         writeSessionFailure(request, SessionAction::Search, *failed);
         return -1;
     }
-    if (!reportSearchResult(request, search, search.run(filter))) {
+    const ReadRequest read{check != nullptr ? check->attributesChecked() : std::vector<std::string>()};
+    if (!reportSearchResult(request, search, search.run(filter, read))) {
         return -1;
     }
     const int sorted = search.sort(Ordering::Classic);
     if (sorted != LDAP_SUCCESS) {
         reportSortFailure(request, search, sorted);
         return -1;
+    }
+    if (check != nullptr && !check->attributesChecked().empty()) {
+        search.keepMatches(*check);
     }
     const bool table = mode == RenderMode::ResultRow && request.extraPage();
     if (table) {
@@ -226,4 +232,16 @@ int listEntries(const Page& request, RenderMode mode, const std::string& filter)
         request.out << "<p>Number of matches:0</p>" << endl; // a card is never empty
     }
     return 0;
+}
+
+} // namespace
+
+int listEntries(const Page& request, RenderMode mode, const std::string& filter)
+{
+    return searchAndList(request, mode, filter, nullptr);
+}
+
+int listEntries(const Page& request, RenderMode mode, const TextSearch& search)
+{
+    return searchAndList(request, mode, search.filter(), &search);
 }

@@ -6,6 +6,7 @@
 
 #include "search/EntryValues.h"
 #include "search/RenderMode.h"
+#include "search/TextSearch.h"
 
 class Page;
 class ResultRows;
@@ -22,7 +23,14 @@ int renderEntry(const Page& request, RenderMode mode, const CollectedEntry& entr
 void sendVcardFile(Page& request, const std::string& key, const std::vector<CollectedEntry>& entries,
                    const std::string& extraHeaders = std::string());
 
+// The header line "Content-Disposition: attachment" naming the file by
+// the name and extension (".vcf"), as a plain ASCII name and in UTF-8.
+std::string attachmentHeader(const std::string& name, const std::string& extension);
+
 // Searches with the filter and writes every entry in the mode, in the
 // classic order. Returns 0, or -1 after the page's report when the search
 // failed.
 int listEntries(const Page& request, RenderMode mode, const std::string& filter);
+// The same for a search of text, whose check the entries found must pass
+// (accents folded, telephone numbers by their digits).
+int listEntries(const Page& request, RenderMode mode, const TextSearch& search);

@@ -44,11 +44,16 @@ void searchEntries(Page& request, const cgicc::FormEntry& searchfor)
     if (request.extraPage()) {
         request.out << "<h1>Results from database search:</h1>" << endl;
     }
-    const std::string filter = requestFilter(request, searchfor.getValue());
+    const cgicc::FormEntry* option = request.occurringKey("selectoption");
+    const FieldDefinition* field = option == nullptr ? nullptr : searchField(request.settings, option->getValue());
     if (request.settings.getOutputEmailCutPaste()) {
         request.out << "This functionality not available yet!" << endl;
+    } else if (field != nullptr) {
+        // Accents and telephone numbers as the domain matches them; the
+        // field's plain filter otherwise.
+        listEntries(request, RenderMode::ResultRow, TextSearch(request.settings, *field, searchfor.getValue()));
     } else {
-        listEntries(request, RenderMode::ResultRow, filter);
+        listEntries(request, RenderMode::ResultRow, requestFilter(request, searchfor.getValue()));
     }
     writeReturnLink(request);
     writePageFooter(request);

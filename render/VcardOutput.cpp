@@ -389,12 +389,17 @@ void writeVcardHeaders(const Page& request, const std::string& key, const std::s
     } else {
         request.out << "Content-Type: text/vcard; charset=utf-8" << endl;
     }
-    request.out << "Content-Disposition: attachment; filename=\"" << plainFileName(key) << ".vcf\"; filename*=UTF-8''"
-         << encodedFileName(key) << ".vcf" << endl;
+    request.out << attachmentHeader(key, ".vcf") << endl;
     request.out << extraHeaders << endl;
 }
 
 } // namespace
+
+std::string attachmentHeader(const std::string& name, const std::string& extension)
+{
+    return "Content-Disposition: attachment; filename=\"" + plainFileName(name) + extension +
+           "\"; filename*=UTF-8''" + encodedFileName(name) + extension;
+}
 
 void sendVcard(Page& request, const cgicc::FormEntry& vcard)
 {

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   g++ cmake make
   libldap-dev libsasl2-dev libcgicc-dev libgtest-dev
-  libicu-dev pkg-config libgnutls28-dev
+  libicu-dev pkg-config libgnutls28-dev nlohmann-json3-dev
   slapd ldap-utils gnutls-bin
   lighttpd apache2
   libfcgi-dev libfcgi-bin spawn-fcgi nginx-light

@@ -7,11 +7,13 @@
 
 #define U_SHOW_CPLUSPLUS_API 0
 #include <unicode/ucol.h>
+#include <unicode/usearch.h>
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
 #include <unicode/uvernum.h>
 
 #include "text/IcuLibrary.h"
+#include "text/PlainText.h"
 
 namespace {
 
@@ -22,8 +24,18 @@ struct IcuCalls {
     decltype(&ucol_getSortKey) getSortKey = nullptr;
     decltype(&uloc_forLanguageTag) forLanguageTag = nullptr;
     decltype(&u_strFromUTF8WithSub) fromUtf8 = nullptr;
+    decltype(&ucol_setStrength) setStrength = nullptr;
+    decltype(&usearch_openFromCollator) searchOpen = nullptr;
+    decltype(&usearch_close) searchClose = nullptr;
+    decltype(&usearch_first) searchFirst = nullptr;
+    decltype(&usearch_next) searchNext = nullptr;
+    decltype(&usearch_getMatchedLength) matchedLength = nullptr;
 
     bool complete() const { return open && close && getSortKey && forLanguageTag && fromUtf8; }
+    bool searches() const
+    {
+        return complete() && setStrength && searchOpen && searchClose && searchFirst && searchNext && matchedLength;
+    }
 };
 
 IcuCalls loadIcu()
@@ -38,6 +50,12 @@ IcuCalls loadIcu()
     icu_library::lookUp(QUORLEX_ICU_NAME(ucol_getSortKey), calls.getSortKey);
     icu_library::lookUp(QUORLEX_ICU_NAME(uloc_forLanguageTag), calls.forLanguageTag);
     icu_library::lookUp(QUORLEX_ICU_NAME(u_strFromUTF8WithSub), calls.fromUtf8);
+    icu_library::lookUp(QUORLEX_ICU_NAME(ucol_setStrength), calls.setStrength);
+    icu_library::lookUp(QUORLEX_ICU_NAME(usearch_openFromCollator), calls.searchOpen);
+    icu_library::lookUp(QUORLEX_ICU_NAME(usearch_close), calls.searchClose);
+    icu_library::lookUp(QUORLEX_ICU_NAME(usearch_first), calls.searchFirst);
+    icu_library::lookUp(QUORLEX_ICU_NAME(usearch_next), calls.searchNext);
+    icu_library::lookUp(QUORLEX_ICU_NAME(usearch_getMatchedLength), calls.matchedLength);
     if (!calls.complete()) {
         errorlog::write("collation: " + icu_library::fileName() + " lacks a call of ICU " +
                         std::to_string(U_ICU_VERSION_MAJOR_NUM) + "; result lists keep the order of their bytes");
@@ -241,3 +259,98 @@ std::string sortKey(std::string_view plain)
 }
 
 } // namespace plain_order
+
+namespace {
+
+// A UTF-8 text as UTF-16 units, with the byte offset where each unit's
+// character starts (and the text's length after the last), so that a match
+// found in the units names its bytes. A byte that is not UTF-8 becomes a
+// replacement character of its own.
+struct Utf16Text {
+    std::vector<UChar> units;
+    std::vector<std::size_t> byteAt;
+};
+
+Utf16Text toUtf16(std::string_view utf8)
+{
+    Utf16Text text;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = begin + utf8.size();
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        unsigned long code = 0;
+        std::size_t length = decodeUtf8(begin + i, end, code);
+        if (length == 0) {
+            code = 0xFFFD;
+            length = 1;
+        }
+        if (code >= 0x10000) {
+            text.units.push_back(static_cast<UChar>(0xD7C0 + (code >> 10)));
+            text.byteAt.push_back(i);
+            text.units.push_back(static_cast<UChar>(0xDC00 | (code & 0x3FF)));
+        } else {
+            text.units.push_back(static_cast<UChar>(code));
+        }
+        text.byteAt.push_back(i);
+        i += length;
+    }
+    text.byteAt.push_back(utf8.size());
+    return text;
+}
+
+} // namespace
+
+struct FoldedMatcher::Rules {
+    UCollator* collator = nullptr;
+
+    ~Rules()
+    {
+        if (collator != nullptr) {
+            icuCalls().close(collator);
+        }
+    }
+};
+
+FoldedMatcher::FoldedMatcher() : rules(new Rules)
+{
+    const IcuCalls& calls = icuCalls();
+    if (!calls.searches()) {
+        return;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    rules->collator = calls.open("", &status);
+    if (U_FAILURE(status)) {
+        rules->collator = nullptr;
+        return;
+    }
+    calls.setStrength(rules->collator, UCOL_PRIMARY);
+}
+
+FoldedMatcher::~FoldedMatcher() = default;
+
+bool FoldedMatcher::available() const { return rules->collator != nullptr; }
+
+std::vector<TextSpan> FoldedMatcher::find(std::string_view pattern, std::string_view text) const
+{
+    std::vector<TextSpan> found;
+    if (!available() || pattern.empty() || text.empty()) {
+        return found;
+    }
+    const IcuCalls& calls = icuCalls();
+    const Utf16Text needle = toUtf16(pattern);
+    const Utf16Text haystack = toUtf16(text);
+    UErrorCode status = U_ZERO_ERROR;
+    UStringSearch* search =
+        calls.searchOpen(needle.units.data(), static_cast<int32_t>(needle.units.size()), haystack.units.data(),
+                         static_cast<int32_t>(haystack.units.size()), rules->collator, nullptr, &status);
+    if (U_FAILURE(status) || search == nullptr) {
+        return found;
+    }
+    for (int32_t at = calls.searchFirst(search, &status); U_SUCCESS(status) && at != USEARCH_DONE;
+         at = calls.searchNext(search, &status)) {
+        const int32_t end = at + calls.matchedLength(search);
+        found.push_back({haystack.byteAt[static_cast<std::size_t>(at)], haystack.byteAt[static_cast<std::size_t>(end)]});
+    }
+    calls.searchClose(search);
+    return found;
+}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Collation {
 public:
@@ -26,6 +27,33 @@ public:
 
 private:
     struct Rules; // the collator of the language
+    std::unique_ptr<Rules> rules;
+};
+
+// A byte range [start, end) of a UTF-8 text.
+struct TextSpan {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// Finds a text inside another without regard to accents and letter case
+// ("ß" as "ss"), at the primary strength of the languages' common rules,
+// which no language's own alphabet changes: "bergstrom" occurs in
+// "Bergström", "burg" in "Bürger", and neither in "Berg".
+class FoldedMatcher {
+public:
+    FoldedMatcher();
+    ~FoldedMatcher();
+    FoldedMatcher(const FoldedMatcher&) = delete;
+    FoldedMatcher& operator=(const FoldedMatcher&) = delete;
+
+    // False where ICU could not be loaded: find() then finds nothing.
+    bool available() const;
+    // Every place of the text where the pattern occurs, in order.
+    std::vector<TextSpan> find(std::string_view pattern, std::string_view text) const;
+
+private:
+    struct Rules;
     std::unique_ptr<Rules> rules;
 };
 

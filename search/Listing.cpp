@@ -179,13 +179,19 @@ std::optional<SessionFailure> DirectorySearch::open()
     return openFresh();
 }
 
-int DirectorySearch::search(const std::string& filter)
+int DirectorySearch::search(const std::string& filter, const ReadRequest& read)
 {
-    std::vector<std::string> attributes = attributesRead(settings, mode);
+    std::vector<std::string> attributes = read.only ? std::vector<std::string>() : attributesRead(settings, mode);
+    if (read.only || !attributes.empty()) {
+        for (const std::string& name : read.attributes) {
+            addName(attributes, name);
+        }
+    }
     std::vector<char*> attributeList = requestList(attributes);
     LDAPMessage* raw = nullptr;
-    const int result = ldap_search_s(handle(), settings.getSearchBase().c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(),
-                                     attributeList.empty() ? nullptr : attributeList.data(), 0, &raw);
+    const int result = ldap_search_ext_s(handle(), settings.getSearchBase().c_str(), LDAP_SCOPE_SUBTREE,
+                                         filter.c_str(), attributeList.empty() ? nullptr : attributeList.data(), 0,
+                                         nullptr, nullptr, nullptr, read.sizeLimit > 0 ? read.sizeLimit : -1, &raw);
     response.reset(raw);
     // A connection that failed or timed out (whose answer may still come)
     // is not used again.
@@ -193,16 +199,36 @@ int DirectorySearch::search(const std::string& filter)
     return result;
 }
 
-int DirectorySearch::run(const std::string& filter)
+int DirectorySearch::run(const std::string& filter, const ReadRequest& read)
 {
-    int result = search(filter);
+    int result = search(filter, read);
     if (reused && (result == LDAP_SERVER_DOWN || result == LDAP_CONNECT_ERROR)) {
         reused = false;
         if (!openFresh()) {
-            result = search(filter);
+            result = search(filter, read);
         }
     }
     return result;
+}
+
+void DirectorySearch::keepMatches(const TextSearch& search)
+{
+    std::vector<LDAPMessage*> kept;
+    verdicts.clear();
+    for (LDAPMessage* message : order) {
+        Verdict verdict = search.check(handle(), message);
+        if (verdict.matches) {
+            kept.push_back(message);
+            verdicts.push_back(std::move(verdict));
+        }
+    }
+    order = std::move(kept);
+}
+
+const Verdict& DirectorySearch::verdict(std::size_t n) const
+{
+    static const Verdict unchecked{true, {}};
+    return n < verdicts.size() ? verdicts[n] : unchecked;
 }
 
 int DirectorySearch::sort(Ordering ordering)
@@ -249,9 +275,12 @@ bool isUnreachable(int ldapResult)
            ldapResult == LDAP_UNAVAILABLE || ldapResult == LDAP_BUSY;
 }
 
-Listing collectListing(const DomainSettings& settings, const std::string& filter, RenderMode mode, Ordering ordering,
-                       const std::function<void(const CollectedEntry&)>& each,
-                       directory::ConnectionKeeper* keeper)
+namespace {
+
+Listing searchAndCollect(const DomainSettings& settings, const std::string& filter, const TextSearch* check,
+                         RenderMode mode, Ordering ordering, const ReadRequest& read,
+                         const std::function<void(const CollectedEntry&)>& each,
+                         directory::ConnectionKeeper* keeper)
 {
     Listing listing;
     DirectorySearch search(settings, mode, keeper);
@@ -262,7 +291,7 @@ Listing collectListing(const DomainSettings& settings, const std::string& filter
         listing.diagnostic = failed->diagnostic;
         return listing;
     }
-    const int result = search.run(filter);
+    const int result = search.run(filter, read);
     listing.ldapResult = result;
     listing.sizeLimited = result == LDAP_SIZELIMIT_EXCEEDED;
     listing.partial = result == LDAP_PARTIAL_RESULTS;
@@ -272,18 +301,44 @@ Listing collectListing(const DomainSettings& settings, const std::string& filter
         return listing;
     }
     search.sort(ordering);
+    if (check != nullptr) {
+        search.keepMatches(*check);
+    }
+    std::size_t position = 0;
     search.visit([&](CollectedEntry& entry) {
+        const Verdict& verdict = search.verdict(position++);
         if (each) {
             each(entry);
         }
         if (entry.dropped || entry.key().value.empty()) {
             return;
         }
-        ListedEntry listed{std::move(entry), std::nullopt};
+        ListedEntry listed{std::move(entry), std::nullopt, verdict.foldedTexts};
         if (settings.getDisplayMapURL()) {
             listed.mapUrl = listed.entry.address.mapUrl(settings.map());
         }
         listing.entries.push_back(std::move(listed));
     });
     return listing;
+}
+
+} // namespace
+
+Listing collectListing(const DomainSettings& settings, const std::string& filter, RenderMode mode, Ordering ordering,
+                       const std::function<void(const CollectedEntry&)>& each,
+                       directory::ConnectionKeeper* keeper)
+{
+    return searchAndCollect(settings, filter, nullptr, mode, ordering, ReadRequest(), each, keeper);
+}
+
+Listing collectListing(const DomainSettings& settings, const TextSearch& search, RenderMode mode, Ordering ordering,
+                       const ReadRequest& read, const std::function<void(const CollectedEntry&)>& each,
+                       directory::ConnectionKeeper* keeper)
+{
+    ReadRequest withChecked = read;
+    for (const std::string& name : search.attributesChecked()) {
+        withChecked.attributes.push_back(name);
+    }
+    const TextSearch* check = search.attributesChecked().empty() ? nullptr : &search;
+    return searchAndCollect(settings, search.filter(), check, mode, ordering, withChecked, each, keeper);
 }

@@ -15,6 +15,7 @@
 #include "directory/DirectorySession.h"
 #include "search/EntryValues.h"
 #include "search/RenderMode.h"
+#include "search/TextSearch.h"
 
 class DomainSettings;
 
@@ -22,6 +23,13 @@ class DomainSettings;
 // ignoring letter case byte by byte (the classic page types) or in the
 // collation of HtmlLang (Html5); ties keep the directory's order.
 enum class Ordering { Classic, Collation };
+
+// What a search reads beyond what its mode reads, and how many entries.
+struct ReadRequest {
+    std::vector<std::string> attributes; // read as well (all are read where the mode reads all)
+    bool only = false;                   // read these attributes alone
+    int sizeLimit = 0;                   // at most this many entries (0: the directory's limit)
+};
 
 class DirectorySearch {
 public:
@@ -39,9 +47,15 @@ public:
     // Searches with the filter; the library's result code. A kept
     // connection that turns out lost is replaced once and the search
     // sent again.
-    int run(const std::string& filter);
+    int run(const std::string& filter, const ReadRequest& read = {});
     // Orders the answer; LDAP_SUCCESS or the result code of the sort.
     int sort(Ordering ordering);
+    // Leaves out the ordered entries that the search's check turns down;
+    // the verdict of each one kept stays beside it.
+    void keepMatches(const TextSearch& search);
+    // The verdict of the nth message of the order (nothing folded where
+    // no check ran).
+    const Verdict& verdict(std::size_t n) const;
     // Collects each message of the answer in order, the closing message
     // and dropped entries included, and hands it to each.
     void visit(const std::function<void(CollectedEntry&)>& each) const;
@@ -51,7 +65,7 @@ public:
 
 private:
     std::optional<SessionFailure> openFresh();
-    int search(const std::string& filter);
+    int search(const std::string& filter, const ReadRequest& read);
 
     const DomainSettings& settings;
     RenderMode mode;
@@ -63,11 +77,13 @@ private:
     DirectorySession session;
     SearchResponse response;
     std::vector<LDAPMessage*> order;
+    std::vector<Verdict> verdicts; // beside order, once checked
 };
 
 struct ListedEntry {
     CollectedEntry entry;
     std::optional<std::string> mapUrl; // the entry's map link, when DisplayMapURL gives one
+    std::vector<std::string> foldedTexts; // what matched only without regard to accents
 };
 
 // How a search went.
@@ -91,6 +107,12 @@ struct Listing {
 // The whole answer of one search, collected. Every collected message, the
 // closing one and dropped entries included, also goes to each when given.
 Listing collectListing(const DomainSettings& settings, const std::string& filter, RenderMode mode, Ordering ordering,
+                       const std::function<void(const CollectedEntry&)>& each = nullptr,
+                       directory::ConnectionKeeper* keeper = nullptr);
+
+// The same for a search of text, whose check the entries found must pass.
+Listing collectListing(const DomainSettings& settings, const TextSearch& search, RenderMode mode, Ordering ordering,
+                       const ReadRequest& read = {},
                        const std::function<void(const CollectedEntry&)>& each = nullptr,
                        directory::ConnectionKeeper* keeper = nullptr);
 

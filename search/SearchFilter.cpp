@@ -77,12 +77,18 @@ std::string searchTerm(const FieldDefinition& field, std::string searchText)
     return field.attribute + "=" + value;
 }
 
+std::string filterAround(const FilterSettings& filterSettings, const std::string& term)
+{
+    const std::string opening = filterOpening(filterSettings);
+    // The library reads a filter without parentheses as one item only.
+    if (opening.empty() && !term.empty() && std::string_view("&|!").find(term.front()) != std::string_view::npos) {
+        return "(" + term + ")";
+    }
+    return opening + term + filterClosing(filterSettings);
+}
+
 std::string buildSearchFilter(const FilterSettings& filterSettings, const FieldDefinition* field,
                               const std::string& searchText)
 {
-    std::string filter = filterOpening(filterSettings);
-    if (field != nullptr) {
-        filter += searchTerm(*field, searchText);
-    }
-    return filter + filterClosing(filterSettings);
+    return filterAround(filterSettings, field != nullptr ? searchTerm(*field, searchText) : std::string());
 }

@@ -27,6 +27,10 @@ const FieldDefinition* searchField(const DomainSettings& settings, const std::st
 // around the text unless it is empty or "*" alone.
 std::string searchTerm(const FieldDefinition& field, std::string searchText);
 
+// The settings' opening, the term ("attr=value", or a filter without its
+// outer parentheses) and the settings' closing.
+std::string filterAround(const FilterSettings& filterSettings, const std::string& term);
+
 // The whole filter: the settings' opening, the term of the field (none when
 // field is null) and the settings' closing. The filter settings go in as
 // they are; only the searched text is escaped.

@@ -31,10 +31,6 @@ void trimBlanks(std::string& text)
     text.erase(0, first);
 }
 
-namespace {
-
-// Decodes one well-formed UTF-8 character at p (before end); returns its
-// length and stores the code point, or returns 0 for a malformed sequence.
 std::size_t decodeUtf8(const unsigned char* p, const unsigned char* end, unsigned long& codePoint)
 {
     const unsigned char lead = *p;
@@ -66,6 +62,8 @@ std::size_t decodeUtf8(const unsigned char* p, const unsigned char* end, unsigne
     }
     return length;
 }
+
+namespace {
 
 bool isControl(unsigned long codePoint)
 {

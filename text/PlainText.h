@@ -11,6 +11,10 @@
 // line of its own in the error log.
 std::string withVisibleControls(std::string_view text);
 
+// Decodes one well-formed UTF-8 character at p (before end); returns its
+// length and stores the code point, or returns 0 for a malformed sequence.
+std::size_t decodeUtf8(const unsigned char* p, const unsigned char* end, unsigned long& codePoint);
+
 // The text with the ASCII letters in lower case, for names that compare
 // without regard to letter case (schemes, hosts, header values).
 std::string asciiLowerCase(std::string text);

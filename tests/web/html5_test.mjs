@@ -41,11 +41,11 @@ function occurrences(text, fragment) {
 
 // ------------------------------------------------------------------ browser
 
-async function startBrowser(width) {
+async function startBrowser(width, extraArgs = [], profile = `html5-${width}`) {
     const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
         "--disable-background-networking", "--disable-component-update", "--disable-sync",
         "--disable-default-apps", "--disable-extensions", "--disable-dev-shm-usage",
-        "--no-proxy-server", "--window-size=1280,1000", `--user-data-dir=${env("PROFILE_DIR")}/html5-${width}`];
+        "--no-proxy-server", "--window-size=1280,1000", `--user-data-dir=${env("PROFILE_DIR")}/${profile}`, ...extraArgs];
     if (process.geteuid() === 0) args.push("--no-sandbox");
     const options = { binary: process.env.CHROMIUM ?? "/usr/bin/chromium", args };
     // The phone: its viewport width, pixel ratio and touch, so that the
@@ -317,6 +317,57 @@ async function notFound(browser, width) {
     await checkPage(browser, width, "not-found", 404);
 }
 
+const LEFEVRE = "Chlo\u00e9 Lef\u00e8vre";
+const ARROW_DOWN = "\uE015";
+const ENTER = "\uE007";
+
+async function suggestionNames(browser) {
+    return browser.execute(
+        "const l = document.getElementById('search-suggestions');" +
+        "return l && !l.hidden ? Array.from(l.querySelectorAll('[role=option]')).map((o) => o.textContent) : [];");
+}
+
+// Typed without accents, the name comes up under the box; the keyboard
+// alone chooses it and opens the entry.
+async function suggestions(browser, width) {
+    await browser.navigate(`${BASE}cgi-bin/quorlex.cgi?quorlexdomain=${DOMAIN}`);
+    const box = await browser.find("#search-text");
+    await box.sendKeys("lefe");
+    await browser.waitFor("the suggestions for lefe", async () => (await suggestionNames(browser)).length > 0);
+    checkEqual(await suggestionNames(browser), [LEFEVRE], "suggestions for lefe");
+    checkEqual(await box.attribute("aria-expanded"), "true", "the combobox open");
+    await box.sendKeys(ARROW_DOWN);
+    checkEqual(await box.attribute("aria-activedescendant"), "search-suggestion-0", "the chosen suggestion");
+    checkEqual(await browser.execute("return document.getElementById('search-suggestion-0').getAttribute('aria-selected');"),
+        "true", "the chosen suggestion is selected");
+    await checkPage(browser, width, "suggestions");
+    const before = await browser.execute("return window.performance.timeOrigin;");
+    await box.sendKeys(ENTER);
+    await waitForLoad(browser, before, "Lef\u00e8vre");
+    checkEqual(await heading(browser), ["Lef\u00e8vre, Chlo\u00e9"], "the entry the suggestion opened");
+}
+
+// With JavaScript off the search box is the plain one and the quick search
+// over all fields answers alike.
+async function withoutScripts() {
+    const browser = await startBrowser(1280, ["--blink-settings=scriptEnabled=false"], "html5-no-script");
+    try {
+        await browser.navigate(`${BASE}cgi-bin/quorlex.cgi?quorlexdomain=${DOMAIN}`);
+        checkEqual(await browser.execute("return document.querySelector('#search-option').value;"), "All fields",
+            "the first search option");
+        const box = await browser.find("#search-text");
+        await box.sendKeys("lefevre");
+        checkEqual(await browser.execute("return document.getElementById('search-suggestions');"), null,
+            "no suggestion list without scripts");
+        await clickAndWait(browser, await browser.find(".search-form button"), "Search results");
+        // The accessibility engine needs scripts: the same page went through
+        // it with them.
+        checkEqual(await resultNames(browser), ["Lef\u00e8vre, Chlo\u00e9"], "rows for lefevre");
+    } finally {
+        await browser.quit().catch((error) => console.log(`# closing the browser: ${error.message}`));
+    }
+}
+
 // ------------------------------------------------------------------- main
 
 const steps = [
@@ -328,6 +379,7 @@ const steps = [
     ["modify, Reload and Back", modify],
     ["add and delete", addAndDelete],
     ["the domain's search page and an unknown entry", notFound],
+    ["suggestions while typing, chosen with the keyboard", suggestions],
 ];
 
 async function keepEvidence(browser, name) {
@@ -379,6 +431,14 @@ async function main() {
     const counter = { n: 0 };
     let failed = 0;
     for (const width of [390, 1280]) failed += await walk(width, counter);
+    const scriptless = ++counter.n;
+    try {
+        await withoutScripts();
+        console.log(`ok ${scriptless} - the search without JavaScript`);
+    } catch (error) {
+        failed++;
+        console.log(`not ok ${scriptless} - the search without JavaScript\n# ${String(error.message).replaceAll("\n", "\n# ")}`);
+    }
     const number = ++counter.n;
     try {
         const report = JSON.parse(markupErrors() || "{\"messages\":[]}");
