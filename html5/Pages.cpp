@@ -77,7 +77,7 @@ int firstCellPosition(const DomainSettings& settings)
 std::string entryActions(const PageContext& context, const ListedEntry& listed, bool details)
 {
     const DomainSettings& s = context.settings;
-    const std::string& key = listed.entry.key().value;
+    const std::string key(listed.entry.key().value);
     std::string items;
     auto item = [&items](const std::string& href, const char* text, const char* className = nullptr) {
         items += std::string("<li><a ") + (className ? std::string("class=\"") + className + "\" " : "") +
@@ -120,7 +120,7 @@ std::string resultTable(const PageContext& context, const Listing& listing, std:
         const std::string name = entryName(context.request, listed.entry, RenderMode::ResultRow);
         table += "<tr><th scope=\"row\">";
         if (s.getDisplayFullInfoLink()) {
-            table += "<a href=\"" + programLink(s, context.domain, {{"info", listed.entry.key().value}}) + "\">" +
+            table += "<a href=\"" + programLink(s, context.domain, {{"info", std::string(listed.entry.key().value)}}) + "\">" +
                      name + "</a>";
         } else {
             table += name;
@@ -415,7 +415,7 @@ std::string modifyForm(const PageContext& context, const ListedEntry& listed)
 {
     const DomainSettings& s = context.settings;
     std::string form = formOpening(context) + hidden("entrydn", hexControlsInDn(listed.entry.dn)) +
-                       hidden("ldapcn", listed.entry.key().value) + "<div class=\"form-grid\">\n";
+                       hidden("ldapcn", std::string(listed.entry.key().value)) + "<div class=\"form-grid\">\n";
     for (int j = 1; j < s.getFieldCount(); ++j) {
         const FieldDefinition& field = s.field(j);
         if (!field.modifiable) {
@@ -427,7 +427,7 @@ std::string modifyForm(const PageContext& context, const ListedEntry& listed)
             form += "<span class=\"label\">" + field.label + "</span><span>(not editable here)</span>\n";
             continue;
         }
-        const std::string shown = value.displayable ? value.value : std::string();
+        const std::string shown = value.displayable ? std::string(value.value) : std::string();
         form += "<label for=\"" + id + "\">" + field.label + "</label><input type=\"text\" id=\"" + id +
                 "\" name=\"" + markup::attr(field.attribute) + "\" value=\"" + markup::attr(shown) + "\">" +
                 hidden(shownValueKey(field.attribute), shown);

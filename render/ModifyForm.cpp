@@ -33,7 +33,7 @@ bool isEditable(const FieldValue& field)
 // cannot see shows empty, and posted back unchanged it must stay as it is.
 void writeTextInput(const Page& request, const FieldDefinition& definition, const FieldValue& field)
 {
-    const std::string shown = field.displayable ? field.value : std::string();
+    const std::string_view shown = field.displayable ? field.value : std::string_view();
     request.out << "<input type=\"text\" name=" << definition.attribute << " size=\"" << definition.inputSize << "\"";
     if (field.displayable) {
         request.out << " value=\"" << markup::attr(shown) << "\"";

@@ -77,7 +77,7 @@ bool collectAttribute(const DomainSettings& settings, std::string_view name, con
         const bool plain = isPrintableValue(value->bv_val, value->bv_len) == 0;
         if (position >= 0) {
             FieldValue& field = entry.values[position];
-            field.value.assign(value->bv_val, value->bv_len);
+            field.value = std::string_view(value->bv_val, value->bv_len);
             field.displayable = field.displayable || plain;
             field.isMail = field.isMail || fromMail;
             field.values.push_back({field.value, plain});
@@ -155,12 +155,12 @@ bool collectsField(const FieldDefinition& field, RenderMode mode)
     return false;
 }
 
-std::vector<const std::string*> FieldValue::shownValues() const
+std::vector<std::string_view> FieldValue::shownValues() const
 {
-    std::vector<const std::string*> shown;
+    std::vector<std::string_view> shown;
     for (const StoredValue& stored : values) {
         if (stored.plain) {
-            shown.push_back(&stored.bytes);
+            shown.push_back(stored.bytes);
         }
     }
     return shown;

@@ -269,6 +269,12 @@ void DirectorySearch::visit(const std::function<void(CollectedEntry&)>& each) co
     }
 }
 
+SearchResponse DirectorySearch::takeResponse()
+{
+    order.clear();
+    return std::move(response);
+}
+
 bool isUnreachable(int ldapResult)
 {
     return ldapResult == LDAP_SERVER_DOWN || ldapResult == LDAP_CONNECT_ERROR || ldapResult == LDAP_TIMEOUT ||
@@ -319,6 +325,7 @@ Listing searchAndCollect(const DomainSettings& settings, const std::string& filt
         }
         listing.entries.push_back(std::move(listed));
     });
+    listing.response = search.takeResponse();
     return listing;
 }
 

@@ -233,7 +233,7 @@ void writeDataLine(const Page& request, const CollectedEntry& entry, TriggerData
         for (int j = 0; j < request.settings.getFieldCount(); ++j) {
             if (request.settings.field(j).triggerData) {
                 const FieldValue& value = entry.at(j);
-                file.write(dataCell(value.displayable ? value.value : std::string()));
+                file.write(dataCell(value.displayable ? std::string(value.value) : std::string()));
             }
         }
     }
