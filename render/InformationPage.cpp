@@ -106,9 +106,7 @@ void writeInformationBlock(const Page& request, const CollectedEntry& entry)
 void showInformation(Page& request, const cgicc::FormEntry& info)
 {
     writePageHeader(request, "Database Information.", "info");
-    if (request.extraPage()) {
-        request.out << "<h1>" << request.settings.getOrgName() << ": Database Information</h1>" << endl;
-    }
+    request.writeFullHeading(request.settings.getOrgName() + ": Database Information");
     listEntries(request, RenderMode::FullInfo, keyFilter(info.getValue()));
     writeReturnLink(request);
     writePageFooter(request);

@@ -2,6 +2,8 @@
 
 #include "config/ServerUrl.h"
 
+#include <string_view>
+
 namespace {
 
 const std::vector<cgicc::FormEntry> kNoEntries;
@@ -39,11 +41,33 @@ const std::vector<cgicc::FormEntry>& Page::formEntries() const
 
 std::ostream& Page::notes() const { return layout().notes ? out : discardingStream(); }
 
+namespace {
+
+// Nothing where the page type writes no such piece (no opening tag).
+void writePiece(std::ostream& out, const char* open, std::string_view text, const char* close)
+{
+    if (open != nullptr) {
+        out << open << text << close;
+    }
+}
+
+} // namespace
+
 void Page::writeOutcome(const char* text, const std::string& detail) const
 {
     if (layout().outcomeOpen != nullptr) {
         out << layout().outcomeOpen << text << layout().outcomeClose << detail;
     }
+}
+
+void Page::writeFullHeading(const std::string& text) const
+{
+    writePiece(out, layout().fullHeadingOpen, text, layout().fullHeadingClose);
+}
+
+void Page::writeSubheading(const std::string& text) const
+{
+    writePiece(out, layout().subheadingOpen, text, layout().subheadingClose);
 }
 
 const std::string& Page::serverUrl() const

@@ -70,6 +70,9 @@ public:
     // The outcome line of a change and what follows it, as the page type
     // writes them; nothing where it writes none.
     void writeOutcome(const char* text, const std::string& detail = std::string()) const;
+    // The heading that full pages add, and the sub-heading of a change.
+    void writeFullHeading(const std::string& text) const;
+    void writeSubheading(const std::string& text) const;
 
     // The next tag of a switching element on this page (text/Markup.h).
     std::string toggle(markup::Switch element, std::initializer_list<markup::Attribute> attributes = {}) const

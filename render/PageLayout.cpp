@@ -2,10 +2,10 @@
 
 namespace {
 
-const PageLayout kFullPages{"<h2>", "</h2>\n", "<dl><dd>", "</dl>", true};
-const PageLayout kMinimalPages{"", "\n", "", "", true};
-// Decks, and the page types whose pages the classic writers do not write.
-const PageLayout kDecks{nullptr, nullptr, "", "", false};
+const PageLayout kFullPages{"<h2>", "</h2>\n", "<h1>", "</h1>\n", "<h2>", "</h2>", true, false};
+const PageLayout kMinimalPages{"", "\n", nullptr, nullptr, "", "", true, false};
+const PageLayout kDecks{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, true};
+const PageLayout kOtherPages{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, false};
 
 } // namespace
 
@@ -14,5 +14,10 @@ const PageLayout& pageLayoutOf(PageStyle style)
     if (style == PageStyle::HtmlExtra) {
         return kFullPages;
     }
-    return style == PageStyle::HtmlMinimal ? kMinimalPages : kDecks;
+    if (style == PageStyle::HtmlMinimal) {
+        return kMinimalPages;
+    }
+    // The page types whose pages the classic writers do not write get none
+    // of the pieces.
+    return style == PageStyle::WmlMinimal ? kDecks : kOtherPages;
 }

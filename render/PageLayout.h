@@ -11,11 +11,18 @@ struct PageLayout {
     // (null).
     const char* outcomeOpen;
     const char* outcomeClose;
-    // The tables and forms of a change stand indented on full pages.
-    const char* indentOpen;
-    const char* indentClose;
+    // The heading that full pages add below the frame's own
+    // ("Database Information"); null elsewhere.
+    const char* fullHeadingOpen;
+    const char* fullHeadingClose;
+    // The entry's name below the heading of a change: a sub-heading on
+    // full pages, bare text on minimal ones, none on a deck.
+    const char* subheadingOpen;
+    const char* subheadingClose;
     // HTML pages explain what is missing or failed; a deck keeps to its cards.
     bool notes;
+    // A deck says what became of a change on a card of its own.
+    bool cards;
 };
 
 const PageLayout& pageLayoutOf(PageStyle style);

@@ -47,9 +47,13 @@ void writeConfirmationCard(const Page& request, const std::string& dn)
     request.out << "</go>" << endl << "</do>" << endl << "</p>" << endl;
 }
 
-// A deck's card says what became of the deletion, in the minimal pages' words.
+// A deck's card says what became of the deletion, in the minimal pages'
+// words; other page types write no such card.
 void writeDeckNotice(const Page& request, const std::string& text, const std::string& detail = std::string())
 {
+    if (!request.layout().cards) {
+        return;
+    }
     const markup::Dialect deck = markup::Dialect::Wml;
     request.out << "<p>" << markup::text(text, deck);
     if (!detail.empty()) {
@@ -82,36 +86,30 @@ void reportDeletion(const Page& request, LDAP* session, int result, const std::s
 void deleteFromDirectory(const Page& request, const std::string& dn)
 {
     if (!request.settings.getDeleteEntry()) {
-        if (request.wmlPage()) {
-            writeDeckNotice(request, "Delete failed", kDeletionOff);
-        }
+        writeDeckNotice(request, "Delete failed", kDeletionOff);
         return;
     }
     DirectorySession session(request.settings, SessionAction::Deletion, request.settings.getLdapServer());
     if (const std::optional<SessionFailure> failed = session.connect()) {
         writeSessionFailure(request, SessionAction::Deletion, *failed);
-        if (request.wmlPage()) {
-            writeDeckNotice(request, "Delete failed");
-        }
+        writeDeckNotice(request, "Delete failed");
         return;
     }
     const cgicc::FormEntry* password = request.givenKey("deletepassword");
     if (password == nullptr) {
-        if (request.htmlPage()) {
+        // The paragraph switches only on pages that write it.
+        if (request.layout().notes) {
             request.out << "<h3>Password Required</h3>" << endl;
             request.out << "You must enter a password. " << request.toggle(markup::Switch::P);
             request.out << "A password is required to delete an entry from the database." << request.toggle(markup::Switch::P);
-        } else if (request.wmlPage()) {
-            writeDeckNotice(request, "Password Required", "You must enter a password.");
         }
+        writeDeckNotice(request, "Password Required", "You must enter a password.");
         return;
     }
     if (const std::optional<SessionFailure> failed =
             session.bind(request.settings.getBindDnC(), password->getValue().c_str())) {
         writeSessionFailure(request, SessionAction::Deletion, *failed);
-        if (request.wmlPage()) {
-            writeDeckNotice(request, "Delete failed");
-        }
+        writeDeckNotice(request, "Delete failed");
         return;
     }
     int result = LDAP_INVALID_DN_SYNTAX;
@@ -157,9 +155,7 @@ void confirmDeletion(Page& request, const cgicc::FormEntry& createdeleteform)
 void deleteEntry(Page& request, const cgicc::FormEntry& delentry)
 {
     writePageHeader(request, "Database Information.", "delete");
-    if (request.extraPage()) {
-        request.out << "<h1>" << request.settings.getOrgName() << ": Database Information</h1>" << endl;
-    }
+    request.writeFullHeading(request.settings.getOrgName() + ": Database Information");
     deleteFromDirectory(request, delentry.getValue());
     writePageFooter(request);
 }

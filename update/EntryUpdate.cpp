@@ -39,11 +39,7 @@ void writeHeadings(const Page& request)
 {
     writePageHeading(request, request.settings.getOrgName() + ": Database Update");
     if (const cgicc::FormEntry* cn = request.givenKey("ldapcn")) {
-        if (request.extraPage()) {
-            request.out << "<h2>" << markup::text(cn->getValue(), request.dialect()) << "</h2>";
-        } else if (request.minimalPage()) {
-            request.out << markup::text(cn->getValue(), request.dialect());
-        }
+        request.writeSubheading(markup::text(cn->getValue(), request.dialect()));
     }
 }
 
