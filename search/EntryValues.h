@@ -49,6 +49,23 @@ struct CollectedEntry {
 // positions 0 to 3 always, the others by the mode's flag.
 bool collectsField(const FieldDefinition& field, RenderMode mode);
 
+// The fields a collection pass takes, in position order.
+using SelectedFields = std::vector<const FieldDefinition*>;
+
+// Collects entry after entry of one search for the mode, with the fields
+// chosen once.
+class EntryCollector {
+public:
+    EntryCollector(const DomainSettings& settings, RenderMode mode);
+    // As collectEntry.
+    CollectedEntry collect(LDAP* session, LDAPMessage* message) const;
+
+private:
+    const DomainSettings& settings;
+    RenderMode mode;
+    SelectedFields selected;
+};
+
 // Collects the fields selected for the mode, and positions 0 to 3 always.
 // An entry holding the IgnoreType value comes back dropped. Feeds the map
 // entry's postal address while DisplayMapURL is on, and a vCard's photo:

@@ -263,8 +263,9 @@ int DirectorySearch::sort(Ordering ordering)
 
 void DirectorySearch::visit(const std::function<void(CollectedEntry&)>& each) const
 {
+    const EntryCollector collector(settings, mode);
     for (LDAPMessage* message : order) {
-        CollectedEntry entry = collectEntry(settings, handle(), message, mode);
+        CollectedEntry entry = collector.collect(handle(), message);
         each(entry);
     }
 }
