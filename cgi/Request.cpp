@@ -41,7 +41,7 @@ std::optional<std::size_t> announcedLength(const std::string& text)
 } // namespace
 
 Request::Request(Response& response, directory::ConnectionKeeper* keeper)
-    : Page(response), id(errorlog::newRequestId())
+    : Page(response, errorlog::newRequestId())
 {
     connections = keeper;
     errorlog::beginRequest(id);

@@ -30,10 +30,6 @@ public:
     // The largest request body that is read.
     static constexpr std::size_t kBodyLimit = 1024 * 1024;
 
-    // Names this request in the error log (and wherever else its traces
-    // must be matched up); different for every request.
-    const std::string id;
-
 private:
     std::string configurationFile;
 };

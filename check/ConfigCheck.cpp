@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "config/DirectiveTable.h"
+#include "config/PageStyle.h"
+#include "html5/ChangeRecords.h"
 #include "directory/Ldap.h"
 #include "search/SearchFilter.h"
 
@@ -457,6 +459,7 @@ void ConfigCheck::checkDomain(const CheckedDomain& domain)
     checkVcard(domain);
     checkMap(domain);
     checkChanges(domain);
+    checkResultKey(domain);
 }
 
 void ConfigCheck::checkFieldPositions(const CheckedDomain& domain)
@@ -559,6 +562,33 @@ void ConfigCheck::checkChanges(const CheckedDomain& domain)
         findings_.warning(domain.lineOf("UpdatePassword"),
                           "UpdatePassword:F: the modify form asks for no password and the update binds as BindDn, "
                           "so anyone who reaches the form can change entries");
+    }
+}
+
+// The Html5 pages sign every change's result with this key and read it
+// before each change: a file the web server's user cannot read, or one
+// too short to be a key, stops every change before it is made.
+void ConfigCheck::checkResultKey(const CheckedDomain& domain)
+{
+    const DomainSettings& s = domain.settings;
+    const std::string& keyFile = s.getChangeResultKeyFile();
+    if (keyFile.empty() || pageStyleOf(s.getPageType()) != PageStyle::Html5) {
+        return;
+    }
+    const std::size_t line = domain.lineOf("ChangeResultKeyFile");
+    const std::string named = "ChangeResultKeyFile " + quoted(keyFile);
+    const std::string consequence = "; every change stops before it is made";
+    const std::string denied = deniedAccess(keyFile, R_OK);
+    struct stat status {};
+    if (!denied.empty()) {
+        findings_.error(line, named + " cannot be read" + (user_ ? " by " + user_->name : std::string()) + ": " +
+                                  denied + consequence);
+    } else if (stat(keyFile.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        findings_.error(line, named + " is no regular file" + consequence);
+    } else if (static_cast<std::size_t>(status.st_size) < html5::kMinimumResultKeyBytes) {
+        findings_.error(line, named + " holds " + std::to_string(status.st_size) + " bytes; it must hold at least " +
+                                  std::to_string(html5::kMinimumResultKeyBytes) +
+                                  " random bytes, the same on every host" + consequence);
     }
 }
 

@@ -61,6 +61,7 @@ private:
     void checkVcard(const CheckedDomain& domain);
     void checkMap(const CheckedDomain& domain);
     void checkChanges(const CheckedDomain& domain);
+    void checkResultKey(const CheckedDomain& domain);
     void checkConnection(const CheckedDomain& domain);
     void checkNames(const CheckedDomain& domain);
     void checkFilter(const CheckedDomain& domain);

@@ -123,6 +123,9 @@ void DirectiveTable::field(DomainSettings& s, const ConfigLine& line)
     s.Fields.push_back(f);
 }
 
+// The same for a search filter.
+void DirectiveTable::loginFilter(DomainSettings& s, const ConfigLine& line) { s.LoginFilter = restOfLine(line); }
+
 // Values 2 to 9 go to the map settings one by one, as far as the line goes.
 void DirectiveTable::displayMapUrl(DomainSettings& s, const ConfigLine& line)
 {
@@ -221,6 +224,8 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
         {"InfoDisplayCommaAfterAttributeNumber", "n", &S::InfoDisplayCommaAfterAttributeNumber},
         {"ResultPageSize", "n", &S::ResultPageSize},
         {"ChangeRecordDirectory", "t", &S::ChangeRecordDirectory},
+        {"AuditLog", "t", &S::AuditLog},
+        {"LoginFilter", "t*", &D::loginFilter},
         {"ChangeResultKeyFile", "t", &S::ChangeResultKeyFile},
         {"LogRequestContext", "f", &S::LogRequestContext},
         {"StyleSheetUrl", "t*", &D::styleSheetUrl},

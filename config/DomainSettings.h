@@ -123,6 +123,8 @@ public:
     // The rows of one card of a WML result deck: a phone shows few.
     int getDeckResultPageSize() const { return ResultPageSize > 0 ? ResultPageSize : 10; }
     const std::string& getChangeRecordDirectory() const { return ChangeRecordDirectory; }
+    const std::string& getAuditLog() const { return AuditLog; }
+    const std::string& getLoginFilter() const { return LoginFilter; }
     // The key that signs change results carried in the redirect itself
     // (empty: the record folder keeps them).
     const std::string& getChangeResultKeyFile() const { return ChangeResultKeyFile; }
@@ -244,6 +246,8 @@ private:
     std::string StyleSheetUrl;
     int ResultPageSize = 0;
     std::string ChangeRecordDirectory;
+    std::string AuditLog;
+    std::string LoginFilter;
     std::string ChangeResultKeyFile;
     std::string QuickSearch;
     bool SearchFolding = false;

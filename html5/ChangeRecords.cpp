@@ -113,7 +113,6 @@ std::string serialise(const ChangeRecord& record)
     return text;
 }
 
-constexpr std::size_t kMinimumKeyBytes = 32;
 constexpr std::size_t kLargestKeyFile = 64 * 1024;
 // Keeps the whole link within what every browser and server takes.
 constexpr std::size_t kLargestSignedText = 2048;
@@ -351,9 +350,10 @@ ResultKey readResultKey(const DomainSettings& settings)
     ResultKey key = readKeyFile(settings.getChangeResultKeyFile());
     if (!key.problem.empty()) {
         key.problem = "ChangeResultKeyFile " + shown + " cannot be read: " + key.problem;
-    } else if (key.bytes.size() < kMinimumKeyBytes) {
+    } else if (key.bytes.size() < kMinimumResultKeyBytes) {
         key.problem = "ChangeResultKeyFile " + shown + " holds " + std::to_string(key.bytes.size()) +
-                      " bytes; it must hold at least 32 random bytes, the same on every host";
+                      " bytes; it must hold at least " + std::to_string(kMinimumResultKeyBytes) +
+                      " random bytes, the same on every host";
     }
     if (!key.problem.empty()) {
         key.bytes.clear();

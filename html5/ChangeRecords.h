@@ -12,6 +12,7 @@
 // shows a result that no host signed or that is older than an hour.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,6 +54,9 @@ bool isToken(const std::string& text);
 
 // The record of the token, when it is kept; nothing otherwise.
 std::optional<ChangeRecord> loadChangeRecord(const DomainSettings& settings, const std::string& token);
+
+// The fewest bytes ChangeResultKeyFile must hold to serve as a key.
+constexpr std::size_t kMinimumResultKeyBytes = 32;
 
 // The key of ChangeResultKeyFile, or the message (for the page and the
 // log) that says why the file cannot serve.

@@ -23,6 +23,7 @@ const char* reasonPhrase(Status status)
     case Status::Forbidden: return "Forbidden";
     case Status::NotFound: return "Not Found";
     case Status::MethodNotAllowed: return "Method Not Allowed";
+    case Status::Conflict: return "Conflict";
     case Status::InternalError: return "Internal Server Error";
     case Status::BadGateway: return "Bad Gateway";
     }
@@ -210,7 +211,7 @@ void Document::writePage(std::ostream& out, const std::string& charset) const
     out << "<!DOCTYPE html>\n<html lang=\"" << markup::attr(settings_.getHtmlLang()) << "\">\n<head>\n"
         << "<meta charset=\"" << markup::attr(charset) << "\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        << "<title>" << markup::text(title_) << " - " << settings_.getOrgName() << "</title>\n"
+        << "<title>" << markup::text(title_) << " \u2013 " << settings_.getOrgName() << "</title>\n"
         << styleElements() << scriptElements() << "</head>\n<body>\n"
         << "<a class=\"skip-link\" href=\"#content\">Skip to the content</a>\n"
         << "<header class=\"site-header\">\n<p class=\"site-name\">";

@@ -1,5 +1,7 @@
 #include "html5/Pages.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -10,6 +12,7 @@
 #include "html5/ChangeRecords.h"
 #include "html5/Document.h"
 #include "html5/EntryMarkup.h"
+#include "html5/FormInputs.h"
 #include "html5/Finding.h"
 #include "search/Listing.h"
 #include "render/ResultListing.h"
@@ -19,6 +22,8 @@
 #include "render/ModifyFormKeys.h"
 #include "directory/LdapEscape.h"
 #include "search/SearchFilter.h"
+#include "update/ValueChanges.h"
+#include "directory/Ldap.h"
 
 namespace html5 {
 
@@ -133,6 +138,24 @@ std::string resultTable(const PageContext& context, const Listing& listing, std:
         table += "<td>" + entryActions(context, listed, false) + "</td></tr>\n";
     }
     return table + "</tbody>\n</table>\n";
+}
+
+// An entry's fields as its information page lists them, and its links.
+std::string entryDetails(const PageContext& context, const ListedEntry& listed)
+{
+    const DomainSettings& s = context.settings;
+    std::string rows;
+    for (int j = 0; j < s.getFieldCount(); ++j) {
+        if (!s.field(j).inInformation) {
+            continue;
+        }
+        const std::string value = fieldMarkup(context.request, listed.entry, j, PhotoSize::Full);
+        if (!value.empty()) {
+            rows += "<dt>" + s.field(j).label + "</dt><dd>" + value + "</dd>\n";
+        }
+    }
+    return (rows.empty() ? std::string() : "<dl class=\"entry\">\n" + rows + "</dl>\n") +
+           entryActions(context, listed, false) + "\n";
 }
 
 // The page number of the request: 1 when the key is absent, nothing when
@@ -323,25 +346,13 @@ void informationPage(const PageContext& context, const std::string& key)
     const Listing& listing = *found;
     notices(page, listing);
     const bool several = listing.entries.size() > 1;
+    page.title(several ? key : std::string(listing.entries[0].entry.key().value));
     page.heading(several ? "Entries named " + quoted(key) : entryName(context.request, listing.entries[0].entry, RenderMode::FullInfo));
     for (const ListedEntry& listed : listing.entries) {
         if (several) {
             page << "<h2>" + entryName(context.request, listed.entry, RenderMode::FullInfo) + "</h2>\n";
         }
-        std::string rows;
-        for (int j = 0; j < s.getFieldCount(); ++j) {
-            if (!s.field(j).inInformation) {
-                continue;
-            }
-            const std::string value = fieldMarkup(context.request, listed.entry, j, PhotoSize::Full);
-            if (!value.empty()) {
-                rows += "<dt>" + s.field(j).label + "</dt><dd>" + value + "</dd>\n";
-            }
-        }
-        if (!rows.empty()) {
-            page << "<dl class=\"entry\">\n" + rows + "</dl>\n";
-        }
-        page << entryActions(context, listed, false) + "\n";
+        page << entryDetails(context, listed);
     }
     page << wayBack(s);
     page.send(context.out);
@@ -388,56 +399,73 @@ void noActionPage(const PageContext& context)
 
 namespace {
 
-// A field is offered for editing only when the form shows all it holds:
-// nothing, or one value that can be shown as text (as on the other page
-// types), so that posting the form never erases what the user did not see.
-bool isEditable(const FieldValue& field)
+std::string withNote(std::string input, const std::string& noteId, const std::string& message)
 {
-    return field.values.empty() || (field.values.size() == 1 && field.displayable);
+    if (message.empty()) {
+        return input;
+    }
+    input.insert(input.rfind('>'), " aria-describedby=\"" + noteId + "\" aria-invalid=\"true\"");
+    return input + fieldNote(noteId, message) + "\n";
 }
 
-std::string identityInputs(const DomainSettings& s)
+// typedName: what the user typed into the identity input, when the form
+// comes back.
+std::string identityInputs(const DomainSettings& s, const FieldNote& note = {},
+                           const std::optional<std::string>& typedName = std::nullopt)
 {
+    const bool byName = !s.getLoginFilter().empty();
     std::string inputs;
     if (s.getUpdateDnInput()) {
-        inputs += "<label for=\"updatebinddn\">Admin Id</label><input type=\"text\" id=\"updatebinddn\" "
-                  "name=\"updatebinddn\" autocomplete=\"username\" value=\"" +
-                  markup::attr(s.getUpdateDefaultDisplayDn() ? s.getDefaultDisplayDn() : std::string()) +
-                  "\" required>\n";
+        const std::string shown = typedName                                            ? *typedName
+                                  : !byName && s.getUpdateDefaultDisplayDn() ? s.getDefaultDisplayDn()
+                                                                             : std::string();
+        const std::string input = std::string("<label for=\"updatebinddn\">") + (byName ? "User name" : "Admin Id") +
+                                  "</label><input type=\"text\" id=\"updatebinddn\" name=\"updatebinddn\" "
+                                  "autocomplete=\"username\" value=\"" + markup::attr(shown) + "\" required>";
+        inputs += note.key == "updatebinddn" ? withNote(input, "updatebinddn-note", note.message) : input + "\n";
     }
     if (s.getUpdatePassword()) {
-        inputs += passwordInput("updatepassword", "Password");
+        const std::string password = passwordInput("updatepassword", "Password");
+        inputs += note.key == kPasswordNote ? withNote(password.substr(0, password.size() - 1),
+                                                          "updatepassword-note", note.message)
+                                               : password;
     }
     return inputs;
 }
 
-std::string modifyForm(const PageContext& context, const ListedEntry& listed)
+// The modify form of an entry, each field's inputs as the caller makes
+// them; the message beside the password input, if the note names it.
+std::string modifyForm(const PageContext& context, const std::string& dn, const std::string& key,
+                       const std::function<std::string(int)>& inputsOf, const FieldNote& note = {},
+                       const std::optional<std::string>& typedName = std::nullopt)
 {
     const DomainSettings& s = context.settings;
-    std::string form = formOpening(context) + hidden("entrydn", hexControlsInDn(listed.entry.dn)) +
-                       hidden("ldapcn", std::string(listed.entry.key().value)) + "<div class=\"form-grid\">\n";
+    std::string form = formOpening(context) + hidden("entrydn", hexControlsInDn(dn)) + hidden("ldapcn", key) +
+                       "<div class=\"form-grid\">\n";
     for (int j = 1; j < s.getFieldCount(); ++j) {
         const FieldDefinition& field = s.field(j);
         if (!field.modifiable) {
             continue;
         }
-        const FieldValue& value = listed.entry.at(j);
-        const std::string id = "field-" + std::to_string(j);
-        if (!isEditable(value)) {
-            form += "<span class=\"label\">" + field.label + "</span><span>(not editable here)</span>\n";
-            continue;
+        const std::string inputs = inputsOf(j);
+        if (inputs.rfind("<span>", 0) == 0) {
+            form += "<span class=\"label\">" + field.label + "</span>" + inputs;
+        } else {
+            form += "<label for=\"field-" + std::to_string(j) + "\">" + field.label + "</label>" + inputs;
         }
-        const std::string shown = value.displayable ? std::string(value.value) : std::string();
-        form += "<label for=\"" + id + "\">" + field.label + "</label><input type=\"text\" id=\"" + id +
-                "\" name=\"" + markup::attr(field.attribute) + "\" value=\"" + markup::attr(shown) + "\">" +
-                hidden(shownValueKey(field.attribute), shown);
     }
     form += "</div>\n";
-    const std::string identity = identityInputs(s);
+    const std::string identity = identityInputs(s, note, typedName);
     if (!identity.empty()) {
         form += "<div class=\"form-grid\">\n" + identity + "</div>\n";
     }
     return form + "<button type=\"submit\">Save changes</button>\n</form>\n";
+}
+
+std::string modifyForm(const PageContext& context, const ListedEntry& listed)
+{
+    return modifyForm(context, listed.entry.dn, std::string(listed.entry.key().value),
+                      [&](int j) { return fieldInputs(context.settings, j, listed.entry.at(j)); });
 }
 
 std::string entryLink(const PageContext& context, const std::string& key, const char* text)
@@ -477,6 +505,72 @@ std::string changedFields(const ChangeRecord& record)
 
 } // namespace
 
+std::string typedModifyForm(const PageContext& context, const std::string& entryDn, const std::string& key,
+                            const FieldNote& note)
+{
+    const DomainSettings& s = context.settings;
+    return modifyForm(
+        context, entryDn, key,
+        [&](int j) {
+            const std::string& attribute = s.field(j).attribute;
+            return typedFieldInputs(s, j, entry_update::formValues(context.request, attribute),
+                                    entry_update::formValues(context.request, shownValueKey(attribute)),
+                                    strcasecmp(note.key.c_str(), attribute.c_str()) == 0 ? note.message
+                                                                                         : std::string());
+        },
+        note, context.value("updatebinddn"));
+}
+
+std::string typedAddForm(const PageContext& context, const FieldNote& note)
+{
+    const DomainSettings& s = context.settings;
+    std::string form = formOpening(context) +
+                       hidden("adddn", context.value("adddn").value_or(std::string("new"))) +
+                       "<div class=\"form-grid\">\n";
+    for (int i = 0; i < s.getAddAttributeCount(); ++i) {
+        const AddAttribute& added = s.addAttribute(i);
+        const InputKind kind = inputKind(s, added.attribute);
+        const std::string id = "add-" + markup::attr(added.formKey);
+        std::string input = std::string("<input type=\"") + kind.type + "\" id=\"" + id + "\" name=\"" +
+                            markup::attr(added.formKey) + "\"" +
+                            (*kind.autocomplete ? std::string(" autocomplete=\"") + kind.autocomplete + "\"" : "") +
+                            " value=\"" + markup::attr(context.value(added.formKey).value_or(std::string())) + "\"" +
+                            (added.mandatory ? " required" : "") + ">";
+        const bool noted = strcasecmp(note.key.c_str(), added.formKey.c_str()) == 0;
+        form += "<label for=\"" + id + "\">" + fieldLabel(s, added.attribute) + (added.mandatory ? " *" : "") +
+                "</label>" + (noted ? withNote(input, id + "-note", note.message) : input + "\n");
+    }
+    const std::string password = passwordInput("addpassword", "Administrator password");
+    form += note.key == kPasswordNote
+                ? withNote(password.substr(0, password.size() - 1), "addpassword-note", note.message)
+                : password;
+    return form + "</div>\n<button type=\"submit\">Add the entry</button>\n</form>\n";
+}
+
+std::string fieldLabel(const DomainSettings& settings, const std::string& attribute)
+{
+    for (int j = 0; j < settings.getFieldCount(); ++j) {
+        if (strcasecmp(settings.field(j).attribute.c_str(), attribute.c_str()) == 0) {
+            return settings.field(j).label;
+        }
+    }
+    return markup::text(attribute);
+}
+
+std::string nameOfDn(const std::string& dn)
+{
+    LDAPDN parsed = nullptr;
+    if (ldap_str2dn(dn.c_str(), &parsed, LDAP_DN_FORMAT_LDAPV3) != LDAP_SUCCESS || parsed == nullptr ||
+        parsed[0] == nullptr || parsed[0][0] == nullptr) {
+        ldap_dnfree(parsed);
+        return dn;
+    }
+    const berval& value = parsed[0][0]->la_value;
+    std::string name(value.bv_val, value.bv_len);
+    ldap_dnfree(parsed);
+    return name;
+}
+
 void modifyFormPage(const PageContext& context, const std::string& key)
 {
     const DomainSettings& s = context.settings;
@@ -495,6 +589,7 @@ void modifyFormPage(const PageContext& context, const std::string& key)
     }
     const Listing& listing = *found;
     const ListedEntry& listed = listing.entries[0];
+    page.title("Modify " + std::string(listed.entry.key().value));
     page.heading("Modify " + entryName(context.request, listed.entry, RenderMode::FullInfo));
     page << modifyForm(context, listed) << entryLink(context, key, "Back to the entry");
     page.send(context.out);
@@ -511,8 +606,12 @@ void deleteConfirmationPage(const PageContext& context, const std::string& dn)
         page.send(context.out);
         return;
     }
-    page.heading("Delete an entry");
-    page << paragraph("Do you want to delete <strong>" + markup::text(dn) + "</strong>? This cannot be undone.");
+    const std::string name = nameOfDn(dn);
+    page.title("Delete " + name);
+    page.heading("Delete " + markup::text(name) + "?");
+    page << paragraph("The entry <strong>" + markup::text(name) + "</strong> and everything it holds will be "
+                      "deleted. This cannot be undone.");
+    page << paragraph("Its name in the directory: " + markup::text(dn), "muted");
     page << formOpening(context) + hidden("delentry", hexControlsInDn(dn)) + "<div class=\"form-grid\">\n" +
                 passwordInput("deletepassword", "Administrator password") + "</div>\n" +
                 "<button class=\"danger\" type=\"submit\">Delete the entry</button>\n</form>\n";
@@ -601,21 +700,53 @@ void changeResultPage(const PageContext& context, const ChangeRecord& record)
 
 namespace {
 
+const char* pastTense(ChangeKind kind)
+{
+    switch (kind) {
+    case ChangeKind::Updated: return "updated";
+    case ChangeKind::Added: return "added";
+    case ChangeKind::Deleted: return "deleted";
+    }
+    return "";
+}
+
+// The new entry as its information page shows it; false when the
+// directory does not show it (to this site's identity), and the fields
+// typed are listed instead.
+bool addedEntry(const PageContext& context, Document& page, const ChangeRecord& record)
+{
+    if (record.key.empty()) {
+        return false;
+    }
+    const Listing listing = findEntries(context, keyFilter(record.key), RenderMode::FullInfo);
+    for (const ListedEntry& listed : listing.entries) {
+        if (strcasecmp(listed.entry.dn.c_str(), record.dn.c_str()) == 0) {
+            page << "<h2>" + entryName(context.request, listed.entry, RenderMode::FullInfo) + "</h2>\n" +
+                        entryDetails(context, listed);
+            return true;
+        }
+    }
+    return false;
+}
+
 void writeChangeResult(const PageContext& context, Document& page, const ChangeRecord& recordValue)
 {
     const DomainSettings& s = context.settings;
     const ChangeRecord* const record = &recordValue;
-    page.heading(kindHeading(record->kind));
+    const bool unchanged = record->kind == ChangeKind::Updated && record->fields.empty();
+    const std::string name = nameOfDn(record->dn);
+    page.title(unchanged ? "No changes to " + name : name + " " + pastTense(record->kind));
+    page.heading(unchanged ? "No changes were made" : kindHeading(record->kind));
+    const std::string who = "<strong>" + markup::text(name) + "</strong>";
     std::string message;
     switch (record->kind) {
     case ChangeKind::Updated:
-        message = record->fields.empty()
-                      ? "Nothing was changed: the form held the entry's values. " + markup::text(record->dn) +
-                            " is as it was."
-                      : "The entry " + markup::text(record->dn) + " was changed.";
+        message = record->fields.empty() ? "Nothing was changed: the form held the entry's values. " + who +
+                                               " is as it was."
+                                         : who + " was changed.";
         break;
-    case ChangeKind::Added: message = "The entry " + markup::text(record->dn) + " was added."; break;
-    case ChangeKind::Deleted: message = "The entry " + markup::text(record->dn) + " was deleted."; break;
+    case ChangeKind::Added: message = who + " was added."; break;
+    case ChangeKind::Deleted: message = who + " was deleted."; break;
     }
     if (record->trigger == TriggerRun::Failed) {
         page << "<div class=\"message failure\" role=\"alert\">" +
@@ -623,7 +754,14 @@ void writeChangeResult(const PageContext& context, Document& page, const ChangeR
                     "</div>\n";
     }
     page << "<div class=\"message success\" role=\"status\">" + paragraph(message) +
-                (record->trigger == TriggerRun::Ran ? paragraph("The update script ran.") : std::string()) + "</div>\n";
+                (record->trigger == TriggerRun::Ran ? paragraph("The change was passed on to the update script.")
+                                                    : std::string()) +
+                "</div>\n";
+    if (record->kind == ChangeKind::Added && addedEntry(context, page, *record)) {
+        page << wayBack(s);
+        page.send(context.out);
+        return;
+    }
     if (!record->fields.empty()) {
         page << changedFields(*record);
     }

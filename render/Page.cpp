@@ -17,7 +17,7 @@ std::ostream& discardingStream()
 
 } // namespace
 
-Page::Page(Response& response) : response(response), out(response.stream()) {}
+Page::Page(Response& response, std::string id) : response(response), out(response.stream()), id(std::move(id)) {}
 
 const cgicc::FormEntry* Page::occurringKey(const std::string& key) const
 {

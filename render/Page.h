@@ -19,7 +19,8 @@
 
 class Page {
 public:
-    explicit Page(Response& response);
+    // id: names the request in the logs (see id below).
+    Page(Response& response, std::string id);
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
@@ -32,6 +33,9 @@ public:
     const cgicc::FormEntry* givenKey(const std::string& key) const;
     // Every entry of the form, in request order.
     const std::vector<cgicc::FormEntry>& formEntries() const;
+
+    // The client's address as the web server gives it (REMOTE_ADDR).
+    std::string remoteAddress() const { return form ? form->getEnvironment().getRemoteAddr() : std::string(); }
 
     const MapSettings& map() const { return settings.map(); }
 
@@ -86,6 +90,9 @@ public:
 
     Response& response;
     std::ostream& out;
+    // Names this request in the error log and the audit log (wherever its
+    // traces must be matched up); different for every request.
+    const std::string id;
     DomainSettings settings;
     std::string domain;
     // Full HTML pages until the settings say otherwise, as PageType's default.

@@ -179,8 +179,26 @@ std::optional<SessionFailure> DirectorySearch::open()
     return openFresh();
 }
 
+// An empty filter is no filter: the server answers it with a protocol
+// error and drops the connection, and the client library never frees its
+// notice of that, which would leak on every such search of a long-lived
+// worker. The handle is given the result the server would give, so that
+// the page and the log read the same, and the connection stays usable.
+int DirectorySearch::refuseEmptyFilter()
+{
+    const int code = LDAP_PROTOCOL_ERROR;
+    ldap_set_option(handle(), LDAP_OPT_RESULT_CODE, &code);
+    ldap_set_option(handle(), LDAP_OPT_MATCHED_DN, nullptr);
+    ldap_set_option(handle(), LDAP_OPT_DIAGNOSTIC_MESSAGE, nullptr);
+    response.reset();
+    return code;
+}
+
 int DirectorySearch::search(const std::string& filter, const ReadRequest& read)
 {
+    if (filter.empty()) {
+        return refuseEmptyFilter();
+    }
     std::vector<std::string> attributes = read.only ? std::vector<std::string>() : attributesRead(settings, mode);
     if (read.only || !attributes.empty()) {
         for (const std::string& name : read.attributes) {

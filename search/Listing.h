@@ -68,6 +68,7 @@ public:
 private:
     std::optional<SessionFailure> openFresh();
     int search(const std::string& filter, const ReadRequest& read);
+    int refuseEmptyFilter();
 
     const DomainSettings& settings;
     RenderMode mode;

@@ -15,6 +15,7 @@
 #include "render/SessionReport.h"
 #include "directory/LdapEscape.h"
 #include "update/ChangeSteps.h"
+#include "update/AuditLog.h"
 #include "update/ModificationList.h"
 
 using std::endl;
@@ -113,6 +114,22 @@ void buildAdditions(const Page& request, const std::string& cn, ModificationList
     }
 }
 
+std::vector<std::string> addedAttributes(const Page& request, const std::string& cn)
+{
+    std::vector<std::string> names;
+    if (request.settings.hasDefineAddCn() && !cn.empty()) {
+        names.emplace_back("cn");
+    }
+    names.emplace_back("objectClass");
+    for (int i = 0; i < request.settings.getAddAttributeCount(); ++i) {
+        const AddAttribute& record = request.settings.addAttribute(i);
+        if (isAdded(record)) {
+            names.push_back(record.attribute);
+        }
+    }
+    return names;
+}
+
 void writeAdditionTable(const Page& request)
 {
     if (request.extraPage()) {
@@ -159,8 +176,11 @@ void reportAddition(const Page& request, LDAP* session, int result, const std::s
 // ends. The session closes when it goes out of scope.
 void addToDirectory(Page& request)
 {
+    ChangeAudit audit(request, "addition", std::string());
+    audit.identity(request.settings.getBindDn());
     const cgicc::FormEntry* password = request.givenKey("addpassword");
     if (password == nullptr) {
+        audit.stopped("no password given");
         // The paragraph switches only on pages that write it.
         if (request.layout().notes) {
             request.out << "<h3>Password Required</h3>" << endl
@@ -171,15 +191,19 @@ void addToDirectory(Page& request)
     DirectorySession session(request.settings, SessionAction::Addition, request.settings.getLdapServer());
     if (const std::optional<SessionFailure> failed =
             session.open(request.settings.getBindDnC(), password->getValue().c_str())) {
+        audit.result(failed->result);
         writeSessionFailure(request, SessionAction::Addition, *failed);
         return;
     }
     fillAddValues(request);
     if (!mandatoryValuesPresent(request)) {
+        audit.stopped("a mandatory value is missing");
         return;
     }
     const std::string cn = composeCn(request);
     const std::string dn = composeDn(request, cn);
+    audit.entry(dn);
+    audit.attributes(addedAttributes(request, cn));
     {
         ModificationList additions;
         buildAdditions(request, cn, additions);
@@ -187,6 +211,7 @@ void addToDirectory(Page& request)
         const int result = session.change([&](LDAP* handle, int* messageId) {
             return ldap_add_ext(handle, dn.c_str(), additions.get(), nullptr, nullptr, messageId);
         });
+        audit.result(result);
         reportAddition(request, session.handle(), result, dn);
     }
     if (request.htmlPage()) {

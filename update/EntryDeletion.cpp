@@ -8,6 +8,7 @@
 #include "directory/LdapReport.h"
 #include "render/PageFrame.h"
 #include "update/Actions.h"
+#include "update/AuditLog.h"
 #include "text/Markup.h"
 #include "directory/DirectorySession.h"
 #include "render/SessionReport.h"
@@ -85,18 +86,23 @@ void reportDeletion(const Page& request, LDAP* session, int result, const std::s
 // ends. The session closes when it goes out of scope.
 void deleteFromDirectory(const Page& request, const std::string& dn)
 {
+    ChangeAudit audit(request, "deletion", dn);
+    audit.identity(request.settings.getBindDn());
     if (!request.settings.getDeleteEntry()) {
+        audit.stopped("deletion is switched off");
         writeDeckNotice(request, "Delete failed", kDeletionOff);
         return;
     }
     DirectorySession session(request.settings, SessionAction::Deletion, request.settings.getLdapServer());
     if (const std::optional<SessionFailure> failed = session.connect()) {
+        audit.result(failed->result);
         writeSessionFailure(request, SessionAction::Deletion, *failed);
         writeDeckNotice(request, "Delete failed");
         return;
     }
     const cgicc::FormEntry* password = request.givenKey("deletepassword");
     if (password == nullptr) {
+        audit.stopped("no password given");
         // The paragraph switches only on pages that write it.
         if (request.layout().notes) {
             request.out << "<h3>Password Required</h3>" << endl;
@@ -108,6 +114,7 @@ void deleteFromDirectory(const Page& request, const std::string& dn)
     }
     if (const std::optional<SessionFailure> failed =
             session.bind(request.settings.getBindDnC(), password->getValue().c_str())) {
+        audit.result(failed->result);
         writeSessionFailure(request, SessionAction::Deletion, *failed);
         writeDeckNotice(request, "Delete failed");
         return;
@@ -118,6 +125,7 @@ void deleteFromDirectory(const Page& request, const std::string& dn)
             return ldap_delete_ext(handle, dn.c_str(), nullptr, nullptr, messageId);
         });
     }
+    audit.result(result);
     reportDeletion(request, session.handle(), result, dn);
 }
 

@@ -25,6 +25,7 @@
 #include "update/ModificationList.h"
 #include "update/ChangeSteps.h"
 #include "update/TriggerDataFile.h"
+#include "update/AuditLog.h"
 
 using std::endl;
 
@@ -310,9 +311,16 @@ void writeReturnLink(const Page& request)
 
 // The change itself: the table of submitted values, the replace list and
 // the directory's answer.
-void modifyEntry(const Page& request, DirectorySession& session, const std::string& entryDn)
+void modifyEntry(const Page& request, DirectorySession& session, const std::string& entryDn, ChangeAudit& audit)
 {
     const std::vector<SubmittedField> fields = submittedFields(request);
+    std::vector<std::string> changed;
+    for (const SubmittedField& submitted : fields) {
+        if (submitted.changed()) {
+            changed.push_back(submitted.field->attribute);
+        }
+    }
+    audit.attributes(changed);
     writeChangeTable(request, fields);
     ModificationList replacements;
     buildReplacements(fields, replacements);
@@ -331,6 +339,11 @@ void modifyEntry(const Page& request, DirectorySession& session, const std::stri
             return ldap_modify_ext(handle, entryDn.c_str(), replacements.get(), nullptr, nullptr, messageId);
         });
     }
+    if (nothingChanged(fields) && result == LDAP_SUCCESS) {
+        audit.stopped("nothing to change");
+    } else {
+        audit.result(result);
+    }
     reportModification(request, session.handle(), result);
 }
 
@@ -338,19 +351,25 @@ void modifyEntry(const Page& request, DirectorySession& session, const std::stri
 // ends; the session and the trigger data file close on every path.
 void applyUpdate(const Page& request, const std::string& entryDn)
 {
+    ChangeAudit audit(request, "update", entryDn);
     if (!request.settings.getUpdateModify()) {
+        audit.stopped("changes are switched off");
         return;
     }
     const std::optional<std::string> dn = bindDn(request);
     if (!dn) {
+        audit.stopped("no user name given");
         return;
     }
+    audit.identity(*dn);
     const std::optional<std::string> password = bindPassword(request);
     if (!password) {
+        audit.stopped("no password given");
         return;
     }
     DirectorySession session(request.settings, SessionAction::Update, request.settings.getLdapServer());
     if (const std::optional<SessionFailure> failed = session.open(dn->c_str(), password->c_str())) {
+        audit.result(failed->result);
         writeSessionFailure(request, SessionAction::Update, *failed);
         return;
     }
@@ -359,9 +378,10 @@ void applyUpdate(const Page& request, const std::string& entryDn)
     // returns, after the trigger script.
     TriggerDataFile data;
     if (trigger && !startTriggerData(request, data)) {
+        audit.stopped("the trigger data file cannot be written");
         return;
     }
-    modifyEntry(request, session, entryDn);
+    modifyEntry(request, session, entryDn, audit);
     if (trigger) {
         if (!writeDataLines(request, session.handle(), entryDn, data)) {
             return;

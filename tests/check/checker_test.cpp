@@ -371,6 +371,53 @@ TEST(Checker, TheFilesAreCheckedAsTheWebServersUserReadsThem)
     rmdir(folder);
 }
 
+// The Html5 pages read the key before every change: a key file that cannot
+// serve is an error there, and of no concern to the other page types.
+TEST(Checker, TheResultKeyFileOfHtml5PagesMustServe)
+{
+    TempFile key(std::string(32, 'k'));
+    TempFile shortKey(std::string(31, 'k'));
+    const std::string missing = key.path() + ".missing";
+    const std::string consequence = "; every change stops before it is made\n";
+    const struct {
+        const char* name;
+        std::string pageType;
+        std::string path;
+        std::string findings;
+    } cases[] = {
+        {"key of 32 bytes", "Html5", key.path(), ""},
+        {"missing file", "Html5", missing,
+         "FILE:9: error: ChangeResultKeyFile \"" + missing + "\" cannot be read by " + currentUser() +
+             ": No such file or directory" + consequence},
+        {"key of 31 bytes", "Html5", shortKey.path(),
+         "FILE:9: error: ChangeResultKeyFile \"" + shortKey.path() +
+             "\" holds 31 bytes; it must hold at least 32 random bytes, the same on every host" + consequence},
+        {"folder", "Html5", "/tmp", "FILE:9: error: ChangeResultKeyFile \"/tmp\" is no regular file" + consequence},
+        {"classic pages, which never read it", "HtmlExtra", missing, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CheckRun run = checkText(kClean + "PageType:" + c.pageType + "\nChangeResultKeyFile:" + c.path + "\n");
+        EXPECT_EQ(run.out, c.findings);
+        EXPECT_EQ(run.status, c.findings.empty() ? 0 : 1);
+    }
+    // The file is judged by the web server's user's permissions.
+    if (geteuid() != 0 || getpwnam("www-data") == nullptr) {
+        GTEST_SKIP() << "needs root and the user www-data";
+    }
+    TempFile config(kClean + "PageType:Html5\nChangeResultKeyFile:" + key.path() + "\n");
+    ASSERT_EQ(chmod(config.path().c_str(), 0644), 0);
+    const CheckRun denied = runCheckerAsIs({"-q", "--user", "www-data", config.path()}, config.path());
+    EXPECT_EQ(denied.out, "FILE:9: error: ChangeResultKeyFile \"" + key.path() +
+                              "\" cannot be read by www-data: it is mode 0600, owned by root:root" + consequence);
+    EXPECT_EQ(denied.status, 1);
+    ASSERT_EQ(chown(key.path().c_str(), 0, getpwnam("www-data")->pw_gid), 0);
+    ASSERT_EQ(chmod(key.path().c_str(), 0640), 0);
+    const CheckRun allowed = runCheckerAsIs({"-q", "--user", "www-data", config.path()}, config.path());
+    EXPECT_EQ(allowed.out, "");
+    EXPECT_EQ(allowed.status, 0);
+}
+
 TEST(Checker, APasswordInAFileThatEveryUserReads)
 {
     TempFile file(kClean + "BindDn:cn=admin,dc=example,dc=org\nBindPw:adminpw\n");

@@ -72,9 +72,7 @@ std::vector<CorpusFile> corpus()
         {"DOS line ends", withCrlf(clean), true},
         {"unknown page type", with("PageType:HTMLExtra"), true},
         {"unknown vCard version", with("VcardVersion:5.0"), true},
-        // A section without a field fails too (the checker says so), but a
-        // FastCGI worker leaks on that search (libldap, empty filter):
-        // left out until the program sends no empty filter.
+        {"section without a field", Config().clearFields().text(), true},
         {"byte order mark before START",
          "\xef\xbb\xbf" + replaced(replaced(clean, "program:quorlex\n", ""), "version:1.10\n", ""), true},
         // What the program ignores or reads its own way: it serves.
@@ -133,6 +131,9 @@ TEST(Corpus, TheCheckerReportsAnErrorExactlyWhereTheProgramFails)
         request.query = form({{"quorlexdomain", "test"}, {"selectoption", "surname"}, {"searchfor", "Smith"}});
         request.configPath = file.path();
         const CgiResult served = runCgi(request);
+        // Whatever the file, the program answers and exits cleanly (in the
+        // sanitizer build: without a leak).
+        EXPECT_TRUE(served.exitedWith(0)) << c.name << ": " << served;
         const bool searched = served.body().find("Number of matches:3<br />") != std::string::npos;
         EXPECT_EQ(searched, !c.fails) << c.name << ": the program's response\n" << served.out << served.err;
         EXPECT_EQ(checked.exitStatus, c.fails ? 1 : 0) << c.name << ": the checker's findings\n" << checked.out;

@@ -61,7 +61,7 @@ TEST(Html5Pages, DocumentStructure)
     const std::string page = result.body();
     EXPECT_IN_ORDER(page, {"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n"
                            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                           "<title>Search results - QUORLEX</title>\n<style>",
+                           "<title>Search results \u2013 QUORLEX</title>\n<style>",
                            "</head>\n<body>\n", "<header class=\"site-header\">",
                            "<nav aria-label=\"Directory search\">",
                            "<form class=\"search-form\" role=\"search\" method=\"get\" action=\"/cgi-bin/quorlex.cgi\">",
@@ -299,7 +299,8 @@ TEST(Html5Pages, ControlCharactersAndBytesThatAreNotUtf8BecomeReplacementCharact
     const CgiResult confirmation = html5Get({{"createdeleteform", person.dn()}}, config.text());
     EXPECT_EQ(statusOf(confirmation), "200");
     const std::string rest = name.substr(3) + ",ou=People,dc=example,dc=org";
-    EXPECT_IN_ORDER(confirmation.body(), {"<strong>cn=Ctl" + replacement + rest + "</strong>",
+    EXPECT_IN_ORDER(confirmation.body(), {"<h1>Delete Ctl" + replacement + name.substr(3) + "?</h1>",
+                                          "Its name in the directory: cn=Ctl" + replacement + rest,
                                           "name=\"delentry\" value=\"cn=Ctl\\01" + rest + "\""});
     EXPECT_TRUE(fitForHtmlParser(confirmation.body()));
 }

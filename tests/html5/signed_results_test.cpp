@@ -122,7 +122,7 @@ TEST_F(SignedResults, AChangeThroughOneHostShowsItsResultThroughAnother)
 
     const CgiResult shown = resultPage(token, host("two"));
     EXPECT_EQ(statusOf(shown), "200");
-    EXPECT_IN_ORDER(shown.body(), {"<h1>Entry updated</h1>", "<p>The entry " + entry.dn() + " was changed.</p>",
+    EXPECT_IN_ORDER(shown.body(), {"<h1>Entry updated</h1>", "<p><strong>" + cn + "</strong> was changed.</p>",
                                    "<p>Changed fields:</p>", "<li>Description</li>", "Back to the entry"});
     EXPECT_TRUE(lacks(shown.body(), "Secret new value")) << "the link carries no values";
     EXPECT_EQ(resultPage(token, host("two")).out, shown.out);

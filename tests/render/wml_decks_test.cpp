@@ -141,15 +141,11 @@ TEST(WmlDecks, EveryDeckTypeIsValidWml13WithItsTexts)
     // Empty results and unknown options say so.
     EXPECT_IN_ORDER(deck({{"selectoption", "name"}, {"searchfor", "nobody-at-all"}}, config),
                     {"<p>Number of matches:0</p>\n</card>"});
-    // An unknown option leaves the filter empty, which the server answers
-    // by dropping the connection; the client library keeps its notice of
-    // that, which the sanitizer build is told to overlook for this run.
+    // An unknown option leaves the filter empty, which fails the search.
     CgiRequest unknown;
     unknown.method = "POST";
     unknown.body = form({{"quorlexdomain", Config::domain}, {"selectoption", "no-such-option"}, {"searchfor", "x"}});
     unknown.config = config;
-    unknown.environment = {{"LSAN_OPTIONS", "fast_unwind_on_malloc=0:print_suppressions=0:suppressions=" +
-                                                std::string(QUORLEX_SOURCE_DIR) + "/tests/search/disconnection-leak.supp"}};
     EXPECT_IN_ORDER(runCgi(unknown).body(), {"<p>Search error</p>\n</card>"});
     EXPECT_IN_ORDER(deck({{"info", cn}}, config), {"<p><b>", "Typed", "</b><br/></p>", "<p>Name:<br/>\n" + cn});
     EXPECT_IN_ORDER(deck({{"createupdateform", cn}}, config),

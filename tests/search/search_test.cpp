@@ -107,18 +107,14 @@ TEST(Search, FilterShapesAndEscapingReachTheDirectory)
     }
 }
 
-// A search with an empty filter: the server answers with a protocol error
-// and drops the connection, and the client library keeps its notice of
-// that, which the sanitizer build is told to overlook for this run alone.
+// A search with an empty filter, which the program answers as the server
+// would (a protocol error) without sending it; the sanitizer build checks
+// that nothing leaks on the way.
 CgiResult searchWithEmptyFilter(const std::string& query, const std::string& config)
 {
-    const std::string source = __FILE__;
-    const std::string suppressions = source.substr(0, source.rfind('/')) + "/disconnection-leak.supp";
     CgiRequest request;
     request.query = query;
     request.config = config;
-    request.environment = {
-        {"LSAN_OPTIONS", "fast_unwind_on_malloc=0:print_suppressions=0:suppressions=" + suppressions}};
     return runCgi(request);
 }
 

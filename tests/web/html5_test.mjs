@@ -296,8 +296,10 @@ async function addAndDelete(browser, width) {
         "the added entry");
     await checkPage(browser, width, "add-result");
 
-    await clickAndWait(browser, await linkByText(browser, "Go to the new entry"), "+46 31 555 0999");
-    await clickAndWait(browser, await linkByText(browser, "Delete", "main .actions"), "Delete the entry");
+    // The result shows the new entry as its information page does, with its links.
+    check((await (await browser.find("main")).text()).includes("+46 31 555 0999"),
+        "the result page does not show the new entry's telephone number");
+    await clickAndWait(browser, await linkByText(browser, "Delete", "main .actions"), `Delete ${cn}?`);
     await checkPage(browser, width, "delete-confirmation");
     await (await browser.find("#deletepassword")).sendKeys(ADMIN_PASSWORD);
     await clickAndWait(browser, await browser.find(".change-form button"), "Entry deleted");
