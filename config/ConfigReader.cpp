@@ -126,6 +126,13 @@ void DirectiveTable::field(DomainSettings& s, const ConfigLine& line)
 // The same for a search filter.
 void DirectiveTable::loginFilter(DomainSettings& s, const ConfigLine& line) { s.LoginFilter = restOfLine(line); }
 
+// The attribute and, when the line gives one, the size limit in bytes.
+void DirectiveTable::photoAttribute(DomainSettings& s, const ConfigLine& line)
+{
+    s.PhotoAttribute = line.value(1);
+    s.PhotoSizeLimit = line.has(2) ? number(line.value(2)) : 0;
+}
+
 // Values 2 to 9 go to the map settings one by one, as far as the line goes.
 void DirectiveTable::displayMapUrl(DomainSettings& s, const ConfigLine& line)
 {
@@ -226,6 +233,7 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
         {"ChangeRecordDirectory", "t", &S::ChangeRecordDirectory},
         {"AuditLog", "t", &S::AuditLog},
         {"LoginFilter", "t*", &D::loginFilter},
+        {"PhotoAttribute", "t|n", &D::photoAttribute},
         {"ChangeResultKeyFile", "t", &S::ChangeResultKeyFile},
         {"LogRequestContext", "f", &S::LogRequestContext},
         {"StyleSheetUrl", "t*", &D::styleSheetUrl},

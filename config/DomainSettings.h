@@ -3,6 +3,7 @@
 // reads it afterwards.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,14 @@ public:
     const std::string& getChangeRecordDirectory() const { return ChangeRecordDirectory; }
     const std::string& getAuditLog() const { return AuditLog; }
     const std::string& getLoginFilter() const { return LoginFilter; }
+    // The attribute of the photo that the modify form changes and the
+    // information page shows (empty: none), and the largest file taken.
+    const std::string& getPhotoAttribute() const { return PhotoAttribute; }
+    std::size_t getPhotoSizeLimit() const
+    {
+        return PhotoSizeLimit > 0 ? static_cast<std::size_t>(PhotoSizeLimit) : kDefaultPhotoSizeLimit;
+    }
+    static constexpr std::size_t kDefaultPhotoSizeLimit = 256 * 1024;
     // The key that signs change results carried in the redirect itself
     // (empty: the record folder keeps them).
     const std::string& getChangeResultKeyFile() const { return ChangeResultKeyFile; }
@@ -248,6 +257,8 @@ private:
     std::string ChangeRecordDirectory;
     std::string AuditLog;
     std::string LoginFilter;
+    std::string PhotoAttribute;
+    int PhotoSizeLimit = 0;
     std::string ChangeResultKeyFile;
     std::string QuickSearch;
     bool SearchFolding = false;

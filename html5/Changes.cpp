@@ -20,6 +20,7 @@
 #include "update/ChangeSteps.h"
 #include "update/ModificationList.h"
 #include "update/TriggerDataFile.h"
+#include "update/PhotoChange.h"
 #include "update/ValueChanges.h"
 #include "update/AuditLog.h"
 
@@ -382,6 +383,16 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
                       again({kPasswordNote, "Please type the password."}));
         return;
     }
+    // A photo that is not taken stops the change before the directory is asked.
+    const entry_update::PhotoChange photo =
+        s.getPhotoAttribute().empty() ? entry_update::PhotoChange{} : entry_update::photoChange(request);
+    if (!photo.refusal.empty()) {
+        audit.stopped("the photo is not taken");
+        const std::string message = markup::text(photo.refusal);
+        refuse(context, title, {Status::BadRequest, "The photo was not accepted", message + " Nothing was changed."},
+               again({entry_update::kPhotoFileKey, message}));
+        return;
+    }
     if (byName) {
         const LoginLookup login = lookUpLogin(s, *typedName);
         if (login.unreachable) {
@@ -404,7 +415,8 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
         return;
     }
     const std::vector<entry_update::ValueChange> changes = entry_update::valueChanges(request);
-    const bool trigger = s.getUpdateModifyTrigger() && !changes.empty();
+    const bool anyChange = !changes.empty() || photo.changes();
+    const bool trigger = s.getUpdateModifyTrigger() && anyChange;
     // Locked after the entry is read again, until this function returns.
     TriggerDataFile data;
     if (trigger && !entry_update::startTriggerData(request, data)) {
@@ -421,7 +433,7 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     record.kind = ChangeKind::Updated;
     record.dn = entryDn;
     record.key = key;
-    if (changes.empty()) {
+    if (!anyChange) {
         audit.stopped("nothing to change");
         // Nothing to send, and nothing for the update script to hear of.
         answerWithResult(context, record);
@@ -429,9 +441,13 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     }
     ModificationList modifications;
     entry_update::buildValueModifications(changes, modifications);
+    entry_update::appendPhotoModification(s, photo, modifications);
     std::vector<std::string> names;
     for (const entry_update::ValueChange& change : changes) {
         names.push_back(change.field->attribute);
+    }
+    if (photo.changes()) {
+        names.push_back(s.getPhotoAttribute());
     }
     audit.attributes(names);
     const int result = session.change([&](LDAP* handle, int* messageId) {
@@ -453,6 +469,10 @@ void updateAnswer(const PageContext& context, const std::string& entryDn)
     }
     for (const entry_update::ValueChange& change : changes) {
         record.fields.emplace_back(change.field->label, recordedValues(change));
+    }
+    if (photo.changes()) {
+        // The picture itself is not kept for the result page.
+        record.fields.emplace_back("Photo", photo.kind == entry_update::PhotoChange::Kind::Replace ? "(changed)" : "");
     }
     if (trigger) {
         const bool reread = entry_update::writeDataLines(request, session.handle(), entryDn, data);

@@ -9,6 +9,7 @@
 #include "config/DomainSettings.h"
 #include "html5/Colours.h"
 #include "html5/Security.h"
+#include "html5/FormInputs.h"
 #include "html5/StyleSheet.h"
 
 namespace html5 {
@@ -132,11 +133,21 @@ std::string Document::scriptElements() const
     // The suggestions come from a script at the program's own address, so
     // that a policy of scripts from the page's own origin allows it;
     // without it the search box is the plain one.
-    if (!settings_.getSearchSuggestions()) {
-        return std::string();
+    std::string scripts;
+    if (settings_.getSearchSuggestions()) {
+        scripts += "<script src=\"" + programLink(settings_, domain_, {{"quorlexscript", "suggest"}}) +
+                   "\" defer></script>\n";
     }
-    return "<script src=\"" + programLink(settings_, domain_, {{"quorlexscript", "suggest"}}) + "\" defer></script>\n";
+    if (offersAddValue()) {
+        scripts += "<script src=\"" + programLink(settings_, domain_, {{"quorlexscript", "edit"}}) +
+                   "\" defer></script>\n";
+    }
+    return scripts;
 }
+
+// A modify form's boxes of inputs get the "Add another" buttons of the
+// edit script, wherever the form is shown (also again after a refusal).
+bool Document::offersAddValue() const { return content_.find(kValuesBox) != std::string::npos; }
 
 std::string Document::searchOptions() const
 {
@@ -193,7 +204,8 @@ void Document::send(std::ostream& out) const
     for (const std::string& method : allowed_) {
         out << "Allow: " << method << "\n";
     }
-    out << securityHeaders(inlineStyles(), inlineScripts(), settings_.getSearchSuggestions());
+    out << securityHeaders(inlineStyles(), inlineScripts(), settings_.getSearchSuggestions() || offersAddValue(),
+                           settings_.getSearchSuggestions());
     if (noStore_) {
         out << "Cache-Control: no-store\n";
     }

@@ -71,6 +71,7 @@ private:
     std::string styleElements() const;
     std::string searchOptions() const;
     std::string scriptElements() const;
+    bool offersAddValue() const;
     // The texts of the page's own style and script elements, which the
     // response's policy allows by their hashes.
     std::vector<std::string> inlineStyles() const;

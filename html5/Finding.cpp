@@ -7,6 +7,7 @@
 
 #include "config/DomainSettings.h"
 #include "html5/Document.h"
+#include "html5/FormInputs.h"
 #include "html5/PageParts.h"
 #include "html5/Pages.h"
 #include "html5/Security.h"
@@ -90,7 +91,8 @@ void suggestionsAnswer(const PageContext& context, const std::string& text)
 
 void scriptAnswer(const PageContext& context, const std::string& name)
 {
-    if (name != "suggest") {
+    const char* const script = name == "suggest" ? kSuggestScript : name == "edit" ? kEditScript : nullptr;
+    if (script == nullptr) {
         Document page = newPage(context, "Script");
         problem(page, Status::NotFound, "No such script", "This program serves no script named " + quoted(name) + ".");
         page.send(context.out);
@@ -98,7 +100,7 @@ void scriptAnswer(const PageContext& context, const std::string& name)
     }
     context.out << "Content-Type: text/javascript; charset=UTF-8\n"
                 << securityHeaders() << "Cache-Control: max-age=3600\n\n"
-                << kSuggestScript;
+                << script;
     context.out.flush();
 }
 

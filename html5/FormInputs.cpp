@@ -9,6 +9,8 @@
 
 namespace html5 {
 
+const char* const kValuesBox = "<div class=\"values\">";
+
 namespace {
 
 bool sameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
@@ -157,7 +159,7 @@ std::string fieldInputs(const DomainSettings& settings, int position, const Fiel
     // One more input adds a value; its empty shown value marks a form that
     // carries what it showed, also for a field that showed nothing.
     values.push_back({std::string(), std::string(), postal});
-    return "<div class=\"values\">" + valueInputs(settings, position, values, std::string()) +
+    return kValuesBox + valueInputs(settings, position, values, std::string()) +
            (notEditable ? "<span class=\"muted\">(not editable here)</span>" : "") + "</div>\n";
 }
 
@@ -180,7 +182,7 @@ std::string typedFieldInputs(const DomainSettings& settings, int position, const
         values.push_back({std::string(), std::string(), postal});
     }
     const std::string noteId = note.empty() ? std::string() : "field-" + std::to_string(position) + "-note";
-    return "<div class=\"values\">" + valueInputs(settings, position, values, noteId) +
+    return kValuesBox + valueInputs(settings, position, values, noteId) +
            fieldNote(noteId, note) + "</div>\n";
 }
 

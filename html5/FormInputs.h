@@ -35,6 +35,11 @@ std::string fieldInputs(const DomainSettings& settings, int position, const Fiel
 std::string typedFieldInputs(const DomainSettings& settings, int position, const std::vector<std::string>& typed,
                              const std::vector<std::string>& shown, const std::string& note);
 
+// The box of one field's inputs, which the script of the "Add another"
+// buttons (compiled in from html5/edit.js) adds inputs to.
+extern const char* const kValuesBox;
+extern const char* const kEditScript;
+
 // The message beside a field that an input's aria-describedby names.
 std::string fieldNote(const std::string& id, const std::string& message);
 

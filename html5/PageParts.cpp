@@ -72,10 +72,10 @@ std::string hidden(const std::string& name, const std::string& value)
     return "<input type=\"hidden\" name=\"" + markup::attr(name) + "\" value=\"" + markup::attr(value) + "\">\n";
 }
 
-std::string formOpening(const PageContext& context)
+std::string formOpening(const PageContext& context, bool upload)
 {
     return "<form class=\"change-form\" method=\"post\" action=\"" + markup::attr(programPath(context.settings)) +
-           "\">\n" + hidden("quorlexdomain", context.domain);
+           "\"" + (upload ? " enctype=\"multipart/form-data\"" : "") + ">\n" + hidden("quorlexdomain", context.domain);
 }
 
 std::string passwordInput(const char* name, const char* label)

@@ -22,7 +22,9 @@
 #include "render/ModifyFormKeys.h"
 #include "directory/LdapEscape.h"
 #include "search/SearchFilter.h"
+#include "update/PhotoChange.h"
 #include "update/ValueChanges.h"
+#include "text/UrlCoding.h"
 #include "directory/Ldap.h"
 
 namespace html5 {
@@ -156,6 +158,17 @@ std::string entryDetails(const PageContext& context, const ListedEntry& listed)
     }
     return (rows.empty() ? std::string() : "<dl class=\"entry\">\n" + rows + "</dl>\n") +
            entryActions(context, listed, false) + "\n";
+}
+
+// The entry's PhotoAttribute picture beside its name, carried in the page
+// itself (the policy allows data: images), named by the entry's key.
+std::string portrait(const CollectedEntry& entry)
+{
+    if (entry.photo.empty()) {
+        return std::string();
+    }
+    return "<img class=\"portrait\" src=\"data:image/jpeg;base64," + base64(entry.photo) + "\" alt=\"" +
+           markup::attr(entry.key().value) + "\">\n";
 }
 
 // The page number of the request: 1 when the key is absent, nothing when
@@ -352,7 +365,7 @@ void informationPage(const PageContext& context, const std::string& key)
         if (several) {
             page << "<h2>" + entryName(context.request, listed.entry, RenderMode::FullInfo) + "</h2>\n";
         }
-        page << entryDetails(context, listed);
+        page << portrait(listed.entry) << entryDetails(context, listed);
     }
     page << wayBack(s);
     page.send(context.out);
@@ -433,6 +446,18 @@ std::string identityInputs(const DomainSettings& s, const FieldNote& note = {},
     return inputs;
 }
 
+// The photo's inputs: a JPEG file that replaces it and a box that removes
+// it (checked again when the form comes back with it checked).
+std::string photoInputs(const PageContext& context, const FieldNote& note)
+{
+    const std::string file = "<label for=\"photofile\">Change photo</label><input type=\"file\" id=\"photofile\" "
+                             "name=\"photofile\" accept=\"image/jpeg\">";
+    const bool removing = context.request.givenKey(entry_update::kRemovePhotoKey) != nullptr;
+    return (note.key == entry_update::kPhotoFileKey ? withNote(file, "photofile-note", note.message) : file + "\n") +
+           "<label for=\"removephoto\">Remove photo</label><input type=\"checkbox\" id=\"removephoto\" "
+           "name=\"removephoto\" value=\"T\"" + (removing ? " checked" : "") + ">\n";
+}
+
 // The modify form of an entry, each field's inputs as the caller makes
 // them; the message beside the password input, if the note names it.
 std::string modifyForm(const PageContext& context, const std::string& dn, const std::string& key,
@@ -440,8 +465,9 @@ std::string modifyForm(const PageContext& context, const std::string& dn, const 
                        const std::optional<std::string>& typedName = std::nullopt)
 {
     const DomainSettings& s = context.settings;
-    std::string form = formOpening(context) + hidden("entrydn", hexControlsInDn(dn)) + hidden("ldapcn", key) +
-                       "<div class=\"form-grid\">\n";
+    const bool photo = !s.getPhotoAttribute().empty();
+    std::string form = formOpening(context, photo) + hidden("entrydn", hexControlsInDn(dn)) +
+                       hidden("ldapcn", key) + "<div class=\"form-grid\">\n";
     for (int j = 1; j < s.getFieldCount(); ++j) {
         const FieldDefinition& field = s.field(j);
         if (!field.modifiable) {
@@ -453,6 +479,9 @@ std::string modifyForm(const PageContext& context, const std::string& dn, const 
         } else {
             form += "<label for=\"field-" + std::to_string(j) + "\">" + field.label + "</label>" + inputs;
         }
+    }
+    if (photo) {
+        form += photoInputs(context, note);
     }
     form += "</div>\n";
     const std::string identity = identityInputs(s, note, typedName);

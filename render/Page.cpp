@@ -34,6 +34,15 @@ const cgicc::FormEntry* Page::givenKey(const std::string& key) const
     return entry != nullptr && !entry->isEmpty() ? entry : nullptr;
 }
 
+const cgicc::FormFile* Page::uploadedFile(const std::string& key) const
+{
+    if (!form) {
+        return nullptr;
+    }
+    const cgicc::const_file_iterator file = form->getFile(key);
+    return file == form->getFiles().end() ? nullptr : &*file;
+}
+
 const std::vector<cgicc::FormEntry>& Page::formEntries() const
 {
     return form ? form->getElements() : kNoEntries;

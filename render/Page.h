@@ -31,6 +31,9 @@ public:
     // The form entry of a key that occurs with a non-empty value; null
     // otherwise.
     const cgicc::FormEntry* givenKey(const std::string& key) const;
+    // The file a multipart form carries under the key (names compared
+    // without regard to case); null when it carries none.
+    const cgicc::FormFile* uploadedFile(const std::string& key) const;
     // Every entry of the form, in request order.
     const std::vector<cgicc::FormEntry>& formEntries() const;
 

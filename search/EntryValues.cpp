@@ -183,6 +183,8 @@ CollectedEntry EntryCollector::collect(LDAP* session, LDAPMessage* message) cons
     CollectedEntry entry = ::collect(settings, session, message, rules, selected);
     if (mode == RenderMode::Vcard && !entry.dropped) {
         entry.photo = jpegValue(session, message, settings.getVcardPhoto());
+    } else if (mode == RenderMode::FullInfo && !entry.dropped) {
+        entry.photo = jpegValue(session, message, settings.getPhotoAttribute());
     }
     return entry;
 }

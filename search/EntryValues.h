@@ -38,7 +38,9 @@ struct CollectedEntry {
     std::vector<FieldValue> values; // one per field, by position
     bool dropped = false;           // the entry holds the IgnoreType value
     PostalAddress address;          // fed while DisplayMapURL is on
-    std::string photo;              // a vCard's JPEG photo, while VcardPhoto names its attribute
+    // The JPEG photo: a vCard's of VcardPhoto, an information page's of
+    // PhotoAttribute, when the directive names the attribute.
+    std::string photo;
 
     // The value at a position; a position the domain lacks reads empty.
     const FieldValue& at(int position) const;
@@ -68,8 +70,9 @@ private:
 
 // Collects the fields selected for the mode, and positions 0 to 3 always.
 // An entry holding the IgnoreType value comes back dropped. Feeds the map
-// entry's postal address while DisplayMapURL is on, and a vCard's photo:
-// the first JPEG value of the VcardPhoto attribute.
+// entry's postal address while DisplayMapURL is on, and the photo: the
+// first JPEG value of the VcardPhoto attribute for a vCard, of the
+// PhotoAttribute one for an information page.
 CollectedEntry collectEntry(const DomainSettings& settings, LDAP* session, LDAPMessage* message, RenderMode mode);
 
 // Collects the fields that carry the trigger-data flag, for the trigger

@@ -18,13 +18,6 @@ namespace {
 
 const Directory& directory() { return Directory::fixture(); }
 
-std::string statusOf(const CgiResult& result)
-{
-    const std::string headers = result.headers();
-    const std::size_t at = headers.find("Status: ");
-    return at == std::string::npos ? "200" : headers.substr(at + 8, 3);
-}
-
 // The token of the result page a change redirects to; empty when it did not.
 std::string resultToken(const CgiResult& result)
 {

@@ -113,7 +113,7 @@ std::string hashSources(const std::vector<std::string>& texts)
 }
 
 // Every page carries the policy that allows exactly its own inline style
-// and script elements and nothing of another origin, and the headers
+// and script elements, its own script files, and nothing of another origin, and the headers
 // against framing, sniffing and leaking the address; so does the vCard
 // download, which has neither.
 TEST(Html5Pages, EveryPageCarriesTheSecurityHeaders)
@@ -136,7 +136,10 @@ TEST(Html5Pages, EveryPageCarriesTheSecurityHeaders)
         ASSERT_EQ(result.exitStatus, 0);
         const std::string page = result.body();
         const std::vector<std::string> scripts = elementTexts(page, "script");
-        const std::string scriptSources = scripts.empty() ? " 'none'" : hashSources(scripts);
+        // A script file of the program's own (the modify form's) adds 'self'.
+        const bool ownScript = page.find("<script src=") != std::string::npos;
+        const std::string scriptSources =
+            scripts.empty() && !ownScript ? " 'none'" : (ownScript ? " 'self'" : "") + hashSources(scripts);
         EXPECT_IN_ORDER(result.headers() + "\n",
                         {"\nContent-Security-Policy: default-src 'none'; style-src 'self'" +
                              hashSources(elementTexts(page, "style")) + "; script-src" + scriptSources +

@@ -25,13 +25,6 @@ namespace {
 
 const std::string kKey = "0123456789abcdef0123456789abcdef-shared-by-every-host";
 
-std::string statusOf(const CgiResult& result)
-{
-    const std::string headers = result.headers();
-    const std::size_t at = headers.find("Status: ");
-    return at == std::string::npos ? "200" : headers.substr(at + 8, 3);
-}
-
 // The signed token of the redirect; empty when there is none.
 std::string signedToken(const CgiResult& result)
 {

@@ -20,53 +20,6 @@ namespace {
 
 const Directory& directory() { return Directory::fixture(); }
 
-std::string statusOf(const CgiResult& result)
-{
-    const std::string headers = result.headers();
-    const std::size_t at = headers.find("Status: ");
-    return at == std::string::npos ? "200" : headers.substr(at + 8, 3);
-}
-
-// The inputs and text areas of the page's forms in page order, as a browser
-// submits them: a text area's line breaks as CR LF.
-Fields formControls(const std::string& page)
-{
-    Fields controls;
-    std::size_t at = 0;
-    while ((at = page.find_first_of('<', at)) != std::string::npos) {
-        const bool input = page.compare(at, 7, "<input ") == 0;
-        const bool area = page.compare(at, 10, "<textarea ") == 0;
-        const std::size_t close = page.find('>', at);
-        const std::string tag = page.substr(at, close - at);
-        const std::optional<std::string> name = tagAttribute(tag, "name");
-        if (input && name) {
-            controls.emplace_back(*name, unescapeMarkup(tagAttribute(tag, "value").value_or("")));
-        } else if (area && name) {
-            std::string text = unescapeMarkup(page.substr(close + 1, page.find("</textarea>", close) - close - 1));
-            std::string submitted;
-            for (char c : text) {
-                submitted += c == '\n' ? std::string("\r\n") : std::string(1, c);
-            }
-            controls.emplace_back(*name, submitted);
-        }
-        at = close;
-    }
-    return controls;
-}
-
-// The value of the n-th control of that name (from 0).
-std::string& control(Fields& fields, const std::string& name, std::size_t n)
-{
-    for (auto& [key, value] : fields) {
-        if (key == name && n-- == 0) {
-            return value;
-        }
-    }
-    ADD_FAILURE() << "no control " << name;
-    static std::string none;
-    return none;
-}
-
 std::vector<std::string> sorted(std::vector<std::string> values)
 {
     std::sort(values.begin(), values.end());
@@ -150,6 +103,30 @@ TEST_F(ValueEdits, TheFormOffersEveryValueWithTheInputThatFitsIt)
                      "<input type=\"tel\" id=\"field-12\" name=\"mobile\" autocomplete=\"tel\" value=\"+46 70 111\">",
                      "<label for=\"field-13\">Employee number</label><div class=\"values\"><input type=\"text\" "
                      "id=\"field-13\" name=\"employeeNumber\" value=\"\">"});
+}
+
+TEST_F(ValueEdits, TheFormAloneTakesTheScriptOfAddAnother)
+{
+    const std::string cn = uniqueName("Add Another");
+    const ScratchEntry entry = person(cn);
+    const std::string script = "<script src=\"/cgi-bin/quorlex.cgi?quorlexscript=edit&amp;quorlexdomain=test\" defer>";
+    const CgiResult page = get(form({{"createupdateform", cn}, {"quorlexdomain", "test"}}), config());
+    EXPECT_IN_ORDER(page.headers(), {"script-src 'self' 'sha256-", "; img-src"});
+    EXPECT_EQ(page.headers().find("connect-src"), std::string::npos);
+    EXPECT_IN_ORDER(page.body(), {"<head>", script + "</script>", "</head>"});
+    // The form again after a refusal takes it too; a page without the form does not.
+    Fields fields = shownForm(cn);
+    control(fields, "updatepassword", 0) = "wrong";
+    const CgiResult refused = postForm(fields, config());
+    EXPECT_EQ(statusOf(refused), "403");
+    EXPECT_IN_ORDER(refused.body(), {script, "<div class=\"values\">"});
+    const CgiResult info = get(form({{"info", cn}, {"quorlexdomain", "test"}}), config());
+    EXPECT_EQ(info.body().find("<script src"), std::string::npos);
+    EXPECT_IN_ORDER(info.headers(), {"script-src 'none'"});
+
+    const CgiResult served = get(form({{"quorlexscript", "edit"}, {"quorlexdomain", "test"}}), config());
+    EXPECT_IN_ORDER(served.headers(), {"Content-Type: text/javascript; charset=UTF-8"});
+    EXPECT_IN_ORDER(served.body(), {"\"Add another\"", "addEventListener(\"click\""});
 }
 
 TEST_F(ValueEdits, EachEditChangesExactlyItsValues)

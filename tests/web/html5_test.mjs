@@ -249,7 +249,7 @@ async function modify(browser, width, state) {
     await (await browser.find("#updatepassword")).sendKeys(ADMIN_PASSWORD);
     const before = ldapEntry(`(cn=${person})`, "title", "modifyTimestamp");
     const runsBefore = occurrences(triggerLog(), "update\n");
-    await clickAndWait(browser, await browser.find(".change-form button"), "Entry updated");
+    await clickAndWait(browser, await browser.find(".change-form button[type=submit]"), "Entry updated");
     const resultUrl = await browser.currentUrl();
     check(/[?&]changeresult=[0-9a-f]{32}(&|$)/.test(resultUrl), `the update did not lead to a result page: ${resultUrl}`);
     const shown = await bodyText(browser);
@@ -302,7 +302,7 @@ async function addAndDelete(browser, width) {
     await clickAndWait(browser, await linkByText(browser, "Delete", "main .actions"), `Delete ${cn}?`);
     await checkPage(browser, width, "delete-confirmation");
     await (await browser.find("#deletepassword")).sendKeys(ADMIN_PASSWORD);
-    await clickAndWait(browser, await browser.find(".change-form button"), "Entry deleted");
+    await clickAndWait(browser, await browser.find(".change-form button[type=submit]"), "Entry deleted");
     checkEqual(ldapEntries(`(cn=${cn})`).length, 0, `entries named ${cn} after the deletion`);
     await checkPage(browser, width, "delete-result");
     const loadedAt = await browser.execute("return window.performance.timeOrigin;");
