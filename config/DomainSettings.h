@@ -9,6 +9,7 @@
 
 #include "config/MapSettings.h"
 #include "config/Records.h"
+#include "text/Message.h"
 
 // What the web server says with a request: about itself (SERVER_NAME,
 // SERVER_PORT: the defaults of WebServer and WebServerPort) and which
@@ -24,8 +25,8 @@ public:
     DomainSettings() = default;
 
     // Reads the configuration file for the named domain. Returns an empty
-    // string on success, otherwise the message for the error page.
-    std::string readConfiguration(const std::string& domainName, const ServerIdentity& server = {});
+    // message on success, otherwise the message for the error page.
+    Message readConfiguration(const std::string& domainName, const ServerIdentity& server = {});
 
     // The end defaults that do not depend on the request (all but the web
     // server's), for a reader of the file outside a request.

@@ -79,7 +79,7 @@ void suggestionsAnswer(const PageContext& context, const std::string& text)
         return;
     }
     for (const ListedEntry& listed : listing.entries) {
-        const std::string& name = listed.entry.key().value;
+        const std::string name(listed.entry.key().value);
         nlohmann::json suggestion = {{"name", name}};
         if (s.getDisplayFullInfoLink()) {
             suggestion["href"] = programAddress(s, context.domain, {{"info", name}});
@@ -152,8 +152,9 @@ void sendCsv(const PageContext& context, const std::string& fileName, const List
         row.clear();
         for (std::size_t n = 0; n < fields.size(); ++n) {
             std::string joined;
-            for (const std::string* value : listed.entry.at(fields[n]).shownValues()) {
-                joined += (joined.empty() ? "" : "; ") + *value;
+            for (std::string_view value : listed.entry.at(fields[n]).shownValues()) {
+                joined += joined.empty() ? "" : "; ";
+                joined += value;
             }
             row += (n == 0 ? "" : ",") + csvCell(joined);
         }

@@ -144,13 +144,14 @@ std::string fieldInputs(const DomainSettings& settings, int position, const Fiel
     std::vector<ValueInput> values;
     bool notEditable = false;
     for (const StoredValue& stored : value.values) {
-        const bool multiLine = form_values::isMultiLine(stored.bytes);
+        const std::string bytes(stored.bytes);
+        const bool multiLine = form_values::isMultiLine(bytes);
         if (!stored.plain && !multiLine) {
             notEditable = true;
             continue;
         }
-        values.push_back({form_values::editableText(field.attribute, stored.bytes),
-                          form_values::encodeShown(stored.bytes), postal || multiLine});
+        values.push_back({form_values::editableText(field.attribute, bytes), form_values::encodeShown(bytes),
+                          postal || multiLine});
     }
     if (values.empty() && notEditable) {
         return "<span>(not editable here)</span>\n"; // a photo, say: nothing typed can stand for it

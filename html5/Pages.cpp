@@ -84,7 +84,7 @@ int firstCellPosition(const DomainSettings& settings)
 std::string entryActions(const PageContext& context, const ListedEntry& listed, bool details)
 {
     const DomainSettings& s = context.settings;
-    const std::string& key = listed.entry.key().value;
+    const std::string key(listed.entry.key().value);
     std::string items;
     auto item = [&items](const std::string& href, const char* text, const char* className = nullptr) {
         items += std::string("<li><a ") + (className ? std::string("class=\"") + className + "\" " : "") +
@@ -127,7 +127,7 @@ std::string resultTable(const PageContext& context, const Listing& listing, std:
         const std::string name = entryName(context.request, listed.entry, RenderMode::ResultRow);
         table += "<tr><th scope=\"row\">";
         if (s.getDisplayFullInfoLink()) {
-            table += "<a href=\"" + programLink(s, context.domain, {{"info", listed.entry.key().value}}) + "\">" +
+            table += "<a href=\"" + programLink(s, context.domain, {{"info", std::string(listed.entry.key().value)}}) + "\">" +
                      name + "</a>";
         } else {
             table += name;
@@ -359,7 +359,7 @@ void informationPage(const PageContext& context, const std::string& key)
     const Listing& listing = *found;
     notices(page, listing);
     const bool several = listing.entries.size() > 1;
-    page.title(several ? key : listing.entries[0].entry.key().value);
+    page.title(several ? key : std::string(listing.entries[0].entry.key().value));
     page.heading(several ? "Entries named " + quoted(key) : entryName(context.request, listing.entries[0].entry, RenderMode::FullInfo));
     for (const ListedEntry& listed : listing.entries) {
         if (several) {
@@ -493,7 +493,7 @@ std::string modifyForm(const PageContext& context, const std::string& dn, const 
 
 std::string modifyForm(const PageContext& context, const ListedEntry& listed)
 {
-    return modifyForm(context, listed.entry.dn, listed.entry.key().value,
+    return modifyForm(context, listed.entry.dn, std::string(listed.entry.key().value),
                       [&](int j) { return fieldInputs(context.settings, j, listed.entry.at(j)); });
 }
 
@@ -618,7 +618,7 @@ void modifyFormPage(const PageContext& context, const std::string& key)
     }
     const Listing& listing = *found;
     const ListedEntry& listed = listing.entries[0];
-    page.title("Modify " + listed.entry.key().value);
+    page.title("Modify " + std::string(listed.entry.key().value));
     page.heading("Modify " + entryName(context.request, listed.entry, RenderMode::FullInfo));
     page << modifyForm(context, listed) << entryLink(context, key, "Back to the entry");
     page.send(context.out);

@@ -13,6 +13,7 @@
 #include "config/DomainSettings.h"
 #include "config/PageStyle.h"
 #include "directory/ConnectionKeeper.h"
+#include "render/PageLayout.h"
 #include "render/Response.h"
 #include "text/Markup.h"
 
@@ -67,6 +68,18 @@ public:
     bool wmlPage() const { return style == PageStyle::WmlMinimal; }
     // How values are escaped on the domain's pages: for XML in WML decks.
     markup::Dialect dialect() const { return wmlPage() ? markup::Dialect::Wml : markup::Dialect::Html; }
+
+    // The pieces that differ by page type.
+    const PageLayout& layout() const { return pageLayoutOf(style); }
+    // What HTML pages explain and a deck leaves out: the page's stream, or
+    // one that writes nothing.
+    std::ostream& notes() const;
+    // The outcome line of a change and what follows it, as the page type
+    // writes them; nothing where it writes none.
+    void writeOutcome(const char* text, const std::string& detail = std::string()) const;
+    // The heading that full pages add, and the sub-heading of a change.
+    void writeFullHeading(const std::string& text) const;
+    void writeSubheading(const std::string& text) const;
 
     // The next tag of a switching element on this page (text/Markup.h).
     std::string toggle(markup::Switch element, std::initializer_list<markup::Attribute> attributes = {}) const

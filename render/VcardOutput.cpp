@@ -76,7 +76,7 @@ bool continuedAfter(const Page& request, int position)
 
 std::string firstValue(const FieldValue& field)
 {
-    return field.values.empty() ? std::string() : field.values.front().bytes;
+    return field.values.empty() ? std::string() : std::string(field.values.front().bytes);
 }
 
 // The org line comes first; "+" fields continue the line before them (the
@@ -107,7 +107,7 @@ std::vector<CardLine> cardLines(const Page& request, const CollectedEntry& entry
             lines.push_back(line);
         } else {
             for (const StoredValue& value : field.values) {
-                lines.push_back({property, {value.bytes}});
+                lines.push_back({property, {std::string(value.bytes)}});
             }
         }
         continued = lines.size() - 1;

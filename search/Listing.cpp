@@ -300,10 +300,17 @@ int DirectorySearch::sort(Ordering ordering)
 
 void DirectorySearch::visit(const std::function<void(CollectedEntry&)>& each) const
 {
+    const EntryCollector collector(settings, mode);
     for (LDAPMessage* message : order) {
-        CollectedEntry entry = collectEntry(settings, handle(), message, mode);
+        CollectedEntry entry = collector.collect(handle(), message);
         each(entry);
     }
+}
+
+SearchResponse DirectorySearch::takeResponse()
+{
+    order.clear();
+    return std::move(response);
 }
 
 bool isUnreachable(int ldapResult)
@@ -363,6 +370,7 @@ Listing searchAndCollect(const DomainSettings& settings, const std::string& filt
         }
         listing.entries.push_back(std::move(listed));
     });
+    listing.response = search.takeResponse();
     return listing;
 }
 

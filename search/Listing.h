@@ -62,6 +62,8 @@ public:
     // Collects each message of the answer in order, the closing message
     // and dropped entries included, and hands it to each.
     void visit(const std::function<void(CollectedEntry&)>& each) const;
+    // The answer, for the entries collected from it to outlive the search.
+    SearchResponse takeResponse();
 
     LDAP* handle() const { return session.handle(); }
     const DirectorySession& directory() const { return session; }
@@ -106,6 +108,8 @@ struct Listing {
     bool sizeLimited = false; // the directory's size limit cut the answer
     bool partial = false;     // the directory returned partial results only
     std::vector<ListedEntry> entries; // without dropped entries and the closing message
+    // The answer the entries' values stand in, for as long as they are kept.
+    SearchResponse response;
     // The failed session or search, as the error log shows it.
     std::string diagnostic;
 };

@@ -43,13 +43,11 @@ bool mandatoryValuesPresent(const Page& request)
     if (missing < 0) {
         return true;
     }
-    if (request.htmlPage()) {
-        request.out << "<b>Error!!</b>: Missing data. <p>" << endl;
-        request.out << "Data must be entered for LDAP attribute. <p> "
-             << "Data marked in " << request.settings.getConfigurationPath()
-             << " as mandatory was not entered for LDAP attribute: " << request.settings.getAddAttributeName(missing)
-             << endl;
-    }
+    request.notes() << "<b>Error!!</b>: Missing data. <p>" << endl
+                    << "Data must be entered for LDAP attribute. <p> "
+                    << "Data marked in " << request.settings.getConfigurationPath()
+                    << " as mandatory was not entered for LDAP attribute: "
+                    << request.settings.getAddAttributeName(missing) << endl;
     return false;
 }
 
@@ -146,8 +144,8 @@ void writeAdditionTable(const Page& request)
     for (int i = 0; i < request.settings.getAddAttributeCount(); ++i) {
         const AddAttribute& record = request.settings.addAttribute(i);
         if (isAdded(record)) {
-            request.out << request.toggle(markup::Switch::Tr) << request.toggle(markup::Switch::Td, {{"bgcolor", "silver"}}) << record.attribute << ": "
-                        << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Td) << markup::text(record.value, request.dialect()) << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Tr)
+            request.out << "<tr><td bgcolor=\"silver\" >" << record.attribute << ": "
+                        << "</td><td>" << markup::text(record.value, request.dialect()) << "</td></tr>"
                         << endl;
         }
     }
@@ -168,11 +166,9 @@ void reportAddition(const Page& request, LDAP* session, int result, const std::s
         request.out << markup::text(dn, request.dialect()) << endl;
         return;
     }
-    if (request.htmlPage()) {
-        request.out << "<h2>Entry addition failed</h2>" << endl;
-        request.out << ldap_err2string(result) << endl;
-        request.out << "<p>" << "Adding: " << markup::text(dn, request.dialect()) << endl;
-    }
+    request.notes() << "<h2>Entry addition failed</h2>" << endl
+                    << ldap_err2string(result) << endl
+                    << "<p>" << "Adding: " << markup::text(dn, request.dialect()) << endl;
     directory::logLdapFailure(session, "ldap_add_s");
 }
 
@@ -185,9 +181,10 @@ void addToDirectory(Page& request)
     const cgicc::FormEntry* password = request.givenKey("addpassword");
     if (password == nullptr) {
         audit.stopped("no password given");
-        if (request.htmlPage()) {
-            request.out << "<h3>Password Required</h3>" << endl;
-            request.out << "A password is required to add an entry to the database." << request.toggle(markup::Switch::P);
+        // The paragraph switches only on pages that write it.
+        if (request.layout().notes) {
+            request.out << "<h3>Password Required</h3>" << endl
+                        << "A password is required to add an entry to the database." << request.toggle(markup::Switch::P);
         }
         return;
     }
