@@ -125,7 +125,7 @@ bool isVersionOption(int argc, char** argv)
 }
 
 // The error page of the request's page type.
-void answerWithErrorPage(const Page& request, const std::string& message)
+void answerWithErrorPage(const Page& request, const Message& message)
 {
     if (request.style == PageStyle::Html5) {
         html5::configurationErrorPage(request, logErrorMessage(message));
@@ -136,7 +136,7 @@ void answerWithErrorPage(const Page& request, const std::string& message)
 
 void serve(Request& request, cgicc::CgiInput& input)
 {
-    const std::string unreadable = request.readForm(input);
+    const Message unreadable = request.readForm(input);
     if (!unreadable.empty()) {
         answerWithErrorPage(request, unreadable);
         return;
@@ -149,10 +149,10 @@ void serve(Request& request, cgicc::CgiInput& input)
     }
     const cgicc::FormEntry* domain = request.givenKey("quorlexdomain");
     if (domain == nullptr) {
-        answerWithErrorPage(request, "Domain not specified. Error in HTML form.");
+        answerWithErrorPage(request, Message("Domain not specified. Error in HTML form."));
         return;
     }
-    const std::string message = request.readSettings(domain->getValue());
+    const Message message = request.readSettings(domain->getValue());
     if (!message.empty()) {
         answerWithErrorPage(request, message);
         return;

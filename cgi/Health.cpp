@@ -4,7 +4,6 @@
 #include <string>
 
 #include "text/ErrorLog.h"
-#include "render/PageFrame.h"
 #include "cgi/Request.h"
 #include "directory/DirectorySession.h"
 #include "text/PlainText.h"
@@ -68,7 +67,7 @@ void answerHealth(Request& request)
         answer(request, false, "?health=directory needs the domain (quorlexdomain)");
         return;
     }
-    const std::string message = request.readSettings(domain == nullptr ? std::string() : domain->getValue());
+    const Message message = request.readSettings(domain == nullptr ? std::string() : domain->getValue());
     if (!request.settings.getConfigurationReadError().empty()) {
         answer(request, false, "cannot read the configuration file " +
                                    withVisibleControls(request.settings.getConfigurationPath()) + ": " +
@@ -76,7 +75,7 @@ void answerHealth(Request& request)
         return;
     }
     if (domain != nullptr && !message.empty()) {
-        answer(request, false, plainErrorMessage(message));
+        answer(request, false, message.plain());
         return;
     }
     const std::string failure = directory ? rootDseFailure(request) : std::string();

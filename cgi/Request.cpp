@@ -8,7 +8,6 @@
 #include <strings.h>
 
 #include "text/ErrorLog.h"
-#include "text/Markup.h"
 #include "text/PlainText.h"
 
 namespace {
@@ -42,7 +41,7 @@ std::optional<std::size_t> announcedLength(const std::string& text)
 } // namespace
 
 Request::Request(Response& response, directory::ConnectionKeeper* keeper)
-    : Page(response), id(errorlog::newRequestId())
+    : Page(response, errorlog::newRequestId())
 {
     connections = keeper;
     errorlog::beginRequest(id);
@@ -50,15 +49,15 @@ Request::Request(Response& response, directory::ConnectionKeeper* keeper)
 
 Request::~Request() { errorlog::endRequest(); }
 
-std::string Request::readForm(cgicc::CgiInput& input)
+Message Request::readForm(cgicc::CgiInput& input)
 {
     if (carriesBody(input.getenv("REQUEST_METHOD"))) {
         const std::optional<std::size_t> length = announcedLength(input.getenv("CONTENT_LENGTH"));
         if (!length) {
-            return "The request could not be read: its CONTENT_LENGTH is not a number of bytes.";
+            return Message("The request could not be read: its CONTENT_LENGTH is not a number of bytes.");
         }
         if (*length > kBodyLimit) {
-            return "The request is too large: a request body may hold at most 1 MiB (1048576 bytes).";
+            return Message("The request is too large: a request body may hold at most 1 MiB (1048576 bytes).");
         }
     }
     // In a FastCGI worker the web server names the file with each request.
@@ -79,16 +78,16 @@ std::string Request::readForm(cgicc::CgiInput& input)
         throw; // no malformed request: the request's memory ran out
     } catch (const std::exception& error) {
         form.reset();
-        return "The request could not be read: " + markup::text(error.what()) + ".";
+        return Message("The request could not be read: ").value(error.what()).add(".");
     }
-    return std::string();
+    return Message();
 }
 
-std::string Request::readSettings(const std::string& domainName)
+Message Request::readSettings(const std::string& domainName)
 {
     domain = domainName;
     const cgicc::CgiEnvironment& environment = form->getEnvironment();
-    const std::string message = settings.readConfiguration(
+    Message message = settings.readConfiguration(
         domain, {configurationFile, environment.getServerName(), static_cast<int>(environment.getServerPort())});
     // Also after an error: the error page is written in the style read so far.
     style = pageStyleOf(settings.getPageType());

@@ -7,31 +7,28 @@
 #include <cgicc/CgiInput.h>
 
 #include "render/Page.h"
+#include "text/Message.h"
 
 class Request : public Page {
 public:
     explicit Request(Response& response, directory::ConnectionKeeper* keeper = nullptr);
     ~Request();
 
-    // Reads the form through the input. Returns an empty string, or the
+    // Reads the form through the input. Returns an empty message, or the
     // message for the error page when the request cannot be read: a body
     // over the size limit (not read at all), a length that is no number, a
     // body shorter than its length, a multipart body that does not parse.
-    std::string readForm(cgicc::CgiInput& input);
+    Message readForm(cgicc::CgiInput& input);
 
     // Reads the configuration of the named domain and decides the page
-    // style from it; an empty string, or the message for the error page.
-    std::string readSettings(const std::string& domainName);
+    // style from it; an empty message, or the message for the error page.
+    Message readSettings(const std::string& domainName);
 
     // The request's QUERY_STRING, as the web server passed it.
     std::string queryString() const;
 
     // The largest request body that is read.
     static constexpr std::size_t kBodyLimit = 1024 * 1024;
-
-    // Names this request in the error log (and wherever else its traces
-    // must be matched up); different for every request.
-    const std::string id;
 
 private:
     std::string configurationFile;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "text/Markup.h"
 #include "text/PlainText.h"
 #include "config/DirectiveTable.h"
 #include "config/DomainSettings.h"
@@ -124,6 +123,16 @@ void DirectiveTable::field(DomainSettings& s, const ConfigLine& line)
     s.Fields.push_back(f);
 }
 
+// The same for a search filter.
+void DirectiveTable::loginFilter(DomainSettings& s, const ConfigLine& line) { s.LoginFilter = restOfLine(line); }
+
+// The attribute and, when the line gives one, the size limit in bytes.
+void DirectiveTable::photoAttribute(DomainSettings& s, const ConfigLine& line)
+{
+    s.PhotoAttribute = line.value(1);
+    s.PhotoSizeLimit = line.has(2) ? number(line.value(2)) : 0;
+}
+
 // Values 2 to 9 go to the map settings one by one, as far as the line goes.
 void DirectiveTable::displayMapUrl(DomainSettings& s, const ConfigLine& line)
 {
@@ -234,6 +243,9 @@ const std::vector<DirectiveTable::Directive>& DirectiveTable::directives()
         {"InfoDisplayCommaAfterAttributeNumber", "n", &S::InfoDisplayCommaAfterAttributeNumber},
         {"ResultPageSize", "n", &S::ResultPageSize},
         {"ChangeRecordDirectory", "t", &S::ChangeRecordDirectory},
+        {"AuditLog", "t", &S::AuditLog},
+        {"LoginFilter", "t*", &D::loginFilter},
+        {"PhotoAttribute", "t|n", &D::photoAttribute},
         {"ChangeResultKeyFile", "t", &S::ChangeResultKeyFile},
         {"LogRequestContext", "f", &S::LogRequestContext},
         {"StyleSheetUrl", "t*", &D::styleSheetUrl},
@@ -331,7 +343,7 @@ void DomainSettings::applyEndDefaults(const ServerIdentity& server)
     }
 }
 
-std::string DomainSettings::readConfiguration(const std::string& domainName, const ServerIdentity& server)
+Message DomainSettings::readConfiguration(const std::string& domainName, const ServerIdentity& server)
 {
     ConfigurationPath = server.configurationFile.empty() ? configurationPath() : server.configurationFile;
     const std::string& path = ConfigurationPath;
@@ -340,7 +352,7 @@ std::string DomainSettings::readConfiguration(const std::string& domainName, con
     std::ifstream file(path);
     if (!file) {
         ConfigurationReadError = std::strerror(errno);
-        return unreadable;
+        return Message(unreadable);
     }
     bool inside = false;
     bool found = false;
@@ -350,12 +362,15 @@ std::string DomainSettings::readConfiguration(const std::string& domainName, con
     while (lines.next(line, split)) {
         const std::string& control = config::controlValue(line, split);
         if (split.key == "program" && control != config::kProgramName) {
-            return "ERROR: Error in configuration file " + path + "\n       Looking for program name quorlex.";
+            return Message("ERROR: Error in configuration file ").value(path).add("\n       Looking for program name quorlex.");
         }
         if (split.key == "version" && control != config::kFileVersion) {
-            return std::string("ERROR: Configuration file version does not match the version of the CGI software.") +
-                   "<BR>       Program Version: " + config::kFileVersion + "<BR>       Configuration file version: " +
-                   control;
+            return Message("ERROR: Configuration file version does not match the version of the CGI software.")
+                .lineBreak()
+                .add(std::string("       Program Version: ") + config::kFileVersion)
+                .lineBreak()
+                .add("       Configuration file version: ")
+                .value(control);
         }
         if (split.key == "START") {
             inside = control == domainName;
@@ -369,17 +384,23 @@ std::string DomainSettings::readConfiguration(const std::string& domainName, con
     // A path that names a directory opens but cannot be read.
     if (file.bad()) {
         ConfigurationReadError = std::strerror(errno);
-        return unreadable;
+        return Message(unreadable);
     }
     applyEndDefaults(server);
     if (!found) {
         // The message also goes to the error log.
-        return "ERROR: No domain defined for " + markup::text(withVisibleControls(domainName)) + " in <TT>" + path +
-               "</TT>.";
+        return Message("ERROR: No domain defined for ")
+            .value(withVisibleControls(domainName))
+            .add(" in ")
+            .code(path)
+            .add(".");
     }
     if (VcardVersion != "2.1" && VcardVersion != "3.0" && VcardVersion != "4.0") {
-        return "ERROR: VcardVersion must be 2.1, 3.0 or 4.0, not \"" + markup::text(VcardVersion) + "\", in <TT>" +
-               path + "</TT>.";
+        return Message("ERROR: VcardVersion must be 2.1, 3.0 or 4.0, not \"")
+            .value(VcardVersion)
+            .add("\", in ")
+            .code(path)
+            .add(".");
     }
-    return std::string();
+    return Message();
 }

@@ -73,4 +73,6 @@ private:
     static void ldapUri(DomainSettings& s, const config::ConfigLine& line);
     static void ldapReferralHosts(DomainSettings& s, const config::ConfigLine& line);
     static void ldapTimeout(DomainSettings& s, const config::ConfigLine& line);
+    static void loginFilter(DomainSettings& s, const config::ConfigLine& line);
+    static void photoAttribute(DomainSettings& s, const config::ConfigLine& line);
 };

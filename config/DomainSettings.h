@@ -3,11 +3,13 @@
 // reads it afterwards.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "config/MapSettings.h"
 #include "config/Records.h"
+#include "text/Message.h"
 
 // What the web server says with a request: about itself (SERVER_NAME,
 // SERVER_PORT: the defaults of WebServer and WebServerPort) and which
@@ -23,8 +25,8 @@ public:
     DomainSettings() = default;
 
     // Reads the configuration file for the named domain. Returns an empty
-    // string on success, otherwise the message for the error page.
-    std::string readConfiguration(const std::string& domainName, const ServerIdentity& server = {});
+    // message on success, otherwise the message for the error page.
+    Message readConfiguration(const std::string& domainName, const ServerIdentity& server = {});
 
     // The end defaults that do not depend on the request (all but the web
     // server's), for a reader of the file outside a request.
@@ -139,6 +141,16 @@ public:
     // The rows of one card of a WML result deck: a phone shows few.
     int getDeckResultPageSize() const { return ResultPageSize > 0 ? ResultPageSize : 10; }
     const std::string& getChangeRecordDirectory() const { return ChangeRecordDirectory; }
+    const std::string& getAuditLog() const { return AuditLog; }
+    const std::string& getLoginFilter() const { return LoginFilter; }
+    // The attribute of the photo that the modify form changes and the
+    // information page shows (empty: none), and the largest file taken.
+    const std::string& getPhotoAttribute() const { return PhotoAttribute; }
+    std::size_t getPhotoSizeLimit() const
+    {
+        return PhotoSizeLimit > 0 ? static_cast<std::size_t>(PhotoSizeLimit) : kDefaultPhotoSizeLimit;
+    }
+    static constexpr std::size_t kDefaultPhotoSizeLimit = 256 * 1024;
     // The key that signs change results carried in the redirect itself
     // (empty: the record folder keeps them).
     const std::string& getChangeResultKeyFile() const { return ChangeResultKeyFile; }
@@ -264,6 +276,10 @@ private:
     std::string StyleSheetUrl;
     int ResultPageSize = 0;
     std::string ChangeRecordDirectory;
+    std::string AuditLog;
+    std::string LoginFilter;
+    std::string PhotoAttribute;
+    int PhotoSizeLimit = 0;
     std::string ChangeResultKeyFile;
     std::string QuickSearch;
     bool SearchFolding = false;

@@ -19,6 +19,8 @@ std::string optionText(LDAP* ldap, int option)
 
 } // namespace
 
+std::string diagnosticMessage(LDAP* ldap) { return optionText(ldap, LDAP_OPT_DIAGNOSTIC_MESSAGE); }
+
 std::string ldapDiagnostic(LDAP* ldap, const std::string& call)
 {
     int code = LDAP_OTHER;

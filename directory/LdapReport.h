@@ -14,6 +14,9 @@ namespace directory {
 // new line.
 std::string ldapDiagnostic(LDAP* ldap, const std::string& call);
 
+// The server's own message of the handle's last result (empty: none).
+std::string diagnosticMessage(LDAP* ldap);
+
 // Logs that report in one write.
 void logLdapFailure(LDAP* ldap, const std::string& call);
 

@@ -9,6 +9,7 @@
 #include "config/DomainSettings.h"
 #include "html5/Colours.h"
 #include "html5/Security.h"
+#include "html5/FormInputs.h"
 #include "html5/StyleSheet.h"
 #include "text/LanguageChoice.h"
 #include "text/Translation.h"
@@ -25,6 +26,7 @@ const char* reasonPhrase(Status status)
     case Status::Forbidden: return "Forbidden";
     case Status::NotFound: return "Not Found";
     case Status::MethodNotAllowed: return "Method Not Allowed";
+    case Status::Conflict: return "Conflict";
     case Status::InternalError: return "Internal Server Error";
     case Status::BadGateway: return "Bad Gateway";
     }
@@ -141,11 +143,21 @@ std::string Document::scriptElements() const
     // The suggestions come from a script at the program's own address, so
     // that a policy of scripts from the page's own origin allows it;
     // without it the search box is the plain one.
-    if (!settings_.getSearchSuggestions()) {
-        return std::string();
+    std::string scripts;
+    if (settings_.getSearchSuggestions()) {
+        scripts += "<script src=\"" + programLink(settings_, domain_, {{"quorlexscript", "suggest"}}) +
+                   "\" defer></script>\n";
     }
-    return "<script src=\"" + programLink(settings_, domain_, {{"quorlexscript", "suggest"}}) + "\" defer></script>\n";
+    if (offersAddValue()) {
+        scripts += "<script src=\"" + programLink(settings_, domain_, {{"quorlexscript", "edit"}}) +
+                   "\" defer></script>\n";
+    }
+    return scripts;
 }
+
+// A modify form's boxes of inputs get the "Add another" buttons of the
+// edit script, wherever the form is shown (also again after a refusal).
+bool Document::offersAddValue() const { return content_.find(kValuesBox) != std::string::npos; }
 
 std::string Document::searchOptions() const
 {
@@ -209,7 +221,8 @@ void Document::send(std::ostream& out) const
     for (const std::string& method : allowed_) {
         out << "Allow: " << method << "\n";
     }
-    out << securityHeaders(inlineStyles(), inlineScripts(), settings_.getSearchSuggestions());
+    out << securityHeaders(inlineStyles(), inlineScripts(), settings_.getSearchSuggestions() || offersAddValue(),
+                           settings_.getSearchSuggestions());
     if (noStore_) {
         out << "Cache-Control: no-store\n";
     }
@@ -230,7 +243,7 @@ void Document::writePage(std::ostream& out, const std::string& charset) const
         << (languages && i18n::isRightToLeft(language) ? " dir=\"rtl\"" : "") << ">\n<head>\n"
         << "<meta charset=\"" << markup::attr(charset) << "\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        << "<title>" << markup::text(title_) << " - " << settings_.getOrgName() << "</title>\n"
+        << "<title>" << markup::text(title_) << " \u2013 " << settings_.getOrgName() << "</title>\n"
         << styleElements() << scriptElements() << "</head>\n<body>\n"
         << "<a class=\"skip-link\" href=\"#content\">" << i18n::tr("Skip to the content") << "</a>\n"
         << "<header class=\"site-header\">\n<p class=\"site-name\">";

@@ -20,6 +20,7 @@ enum class Status {
     Forbidden = 403,
     NotFound = 404,
     MethodNotAllowed = 405,
+    Conflict = 409,
     InternalError = 500,
     BadGateway = 502,
 };
@@ -42,6 +43,8 @@ public:
     // name is the request's.
     Document(const DomainSettings& settings, std::string domain, std::string title);
 
+    // The title element's text, once the page knows what it shows.
+    void title(std::string text) { title_ = std::move(text); }
     // The page's one h1, as markup (escape what comes from outside).
     void heading(std::string markup) { heading_ = std::move(markup); }
     // Markup appended to the main element after the heading.
@@ -70,6 +73,7 @@ private:
     std::string styleElements() const;
     std::string searchOptions() const;
     std::string scriptElements() const;
+    bool offersAddValue() const;
     // The texts of the page's own style and script elements, which the
     // response's policy allows by their hashes.
     std::vector<std::string> inlineStyles() const;

@@ -11,13 +11,15 @@ namespace html5 {
 
 namespace {
 
-std::string prefixed(bool httpPrefix, const std::string& prefix, const std::string& value)
+std::string prefixed(bool httpPrefix, const std::string& prefix, std::string_view value)
 {
-    return markup::attr((httpPrefix ? "http://" : "") + prefix + value);
+    std::string target = (httpPrefix ? "http://" : "") + prefix;
+    target += value;
+    return markup::attr(target);
 }
 
 std::string valueMarkup(const DomainSettings& settings, const FieldDefinition& field, const FieldValue& collected,
-                        const std::string& value, PhotoSize photo)
+                        std::string_view value, PhotoSize photo)
 {
     if (collected.isMail) {
         return "<a href=\"" + markup::attr(mailTarget(value)) + "\">" + markup::text(value) + "</a>";
@@ -94,11 +96,11 @@ std::string fieldMarkup(const Page& request, const CollectedEntry& entry, int po
     }
     const FieldValue& collected = entry.at(position);
     std::string out;
-    for (const std::string* value : collected.shownValues()) {
+    for (std::string_view value : collected.shownValues()) {
         if (!out.empty()) {
             out += "<br>";
         }
-        out += valueMarkup(settings, settings.field(position), collected, *value, photo);
+        out += valueMarkup(settings, settings.field(position), collected, value, photo);
     }
     return out;
 }

@@ -7,6 +7,7 @@
 
 #include "config/DomainSettings.h"
 #include "html5/Document.h"
+#include "html5/FormInputs.h"
 #include "html5/PageParts.h"
 #include "html5/Pages.h"
 #include "html5/Security.h"
@@ -82,7 +83,7 @@ void suggestionsAnswer(const PageContext& context, const std::string& text)
         return;
     }
     for (const ListedEntry& listed : listing.entries) {
-        const std::string& name = listed.entry.key().value;
+        const std::string name(listed.entry.key().value);
         nlohmann::json suggestion = {{"name", name}};
         if (s.getDisplayFullInfoLink()) {
             suggestion["href"] = programAddress(s, context.domain, {{"info", name}});
@@ -94,7 +95,8 @@ void suggestionsAnswer(const PageContext& context, const std::string& text)
 
 void scriptAnswer(const PageContext& context, const std::string& name)
 {
-    if (name != "suggest") {
+    const char* const script = name == "suggest" ? kSuggestScript : name == "edit" ? kEditScript : nullptr;
+    if (script == nullptr) {
         Document page = newPage(context, tr("Script"));
         problem(page, Status::NotFound, tr("No such script"),
                 fill(tr("This program serves no script named {1}."), {quoted(context.settings, name)}));
@@ -103,7 +105,7 @@ void scriptAnswer(const PageContext& context, const std::string& name)
     }
     context.out << "Content-Type: text/javascript; charset=UTF-8\n"
                 << securityHeaders() << "Cache-Control: max-age=3600\n\n"
-                << kSuggestScript;
+                << script;
     context.out.flush();
 }
 
@@ -155,8 +157,9 @@ void sendCsv(const PageContext& context, const std::string& fileName, const List
         row.clear();
         for (std::size_t n = 0; n < fields.size(); ++n) {
             std::string joined;
-            for (const std::string* value : listed.entry.at(fields[n]).shownValues()) {
-                joined += (joined.empty() ? "" : "; ") + *value;
+            for (std::string_view value : listed.entry.at(fields[n]).shownValues()) {
+                joined += joined.empty() ? "" : "; ";
+                joined += value;
             }
             row += (n == 0 ? "" : ",") + csvCell(joined);
         }

@@ -85,11 +85,12 @@ std::string hidden(const std::string& name, const std::string& value)
     return "<input type=\"hidden\" name=\"" + markup::attr(name) + "\" value=\"" + markup::attr(value) + "\">\n";
 }
 
-std::string formOpening(const PageContext& context)
+std::string formOpening(const PageContext& context, bool upload)
 {
     const std::string& language = context.settings.linkLanguage();
     return "<form class=\"change-form\" method=\"post\" action=\"" + markup::attr(programPath(context.settings)) +
-           "\">\n" + hidden("quorlexdomain", context.domain) + (language.empty() ? "" : hidden("lang", language));
+           "\"" + (upload ? " enctype=\"multipart/form-data\"" : "") + ">\n" + hidden("quorlexdomain", context.domain) +
+           (language.empty() ? "" : hidden("lang", language));
 }
 
 std::string passwordInput(const char* name, const char* label)

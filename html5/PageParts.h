@@ -35,10 +35,10 @@ void directoryProblem(const PageContext& context, Document& page, const Listing&
 void directoryProblem(const PageContext& context, Document& page, Outcome outcome, int ldapResult);
 
 // Form parts: a hidden input, the opening of a change form (posting to the
-// program, with the domain), and a password input that the browser never
-// fills in again.
+// program, with the domain; multipart with upload, for a file input), and
+// a password input that the browser never fills in again.
 std::string hidden(const std::string& name, const std::string& value);
-std::string formOpening(const PageContext& context);
+std::string formOpening(const PageContext& context, bool upload = false);
 std::string passwordInput(const char* name, const char* label);
 
 } // namespace html5

@@ -1,5 +1,7 @@
 #include "html5/Pages.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <strings.h>
@@ -11,6 +13,7 @@
 #include "html5/ChangeRecords.h"
 #include "html5/Document.h"
 #include "html5/EntryMarkup.h"
+#include "html5/FormInputs.h"
 #include "html5/Finding.h"
 #include "search/Listing.h"
 #include "render/ResultListing.h"
@@ -22,6 +25,10 @@
 #include "render/ModifyFormKeys.h"
 #include "directory/LdapEscape.h"
 #include "search/SearchFilter.h"
+#include "update/PhotoChange.h"
+#include "update/ValueChanges.h"
+#include "text/UrlCoding.h"
+#include "directory/Ldap.h"
 
 namespace html5 {
 
@@ -86,7 +93,7 @@ int firstCellPosition(const DomainSettings& settings)
 std::string entryActions(const PageContext& context, const ListedEntry& listed, bool details)
 {
     const DomainSettings& s = context.settings;
-    const std::string& key = listed.entry.key().value;
+    const std::string key(listed.entry.key().value);
     std::string items;
     auto item = [&items](const std::string& href, const char* text, const char* className = nullptr) {
         items += std::string("<li><a ") + (className ? std::string("class=\"") + className + "\" " : "") +
@@ -130,7 +137,7 @@ std::string resultTable(const PageContext& context, const Listing& listing, std:
         const std::string name = entryName(context.request, listed.entry, RenderMode::ResultRow);
         table += std::string("<tr><th scope=\"row\"") + ownDirection(s) + ">";
         if (s.getDisplayFullInfoLink()) {
-            table += "<a href=\"" + programLink(s, context.domain, {{"info", listed.entry.key().value}}) + "\">" +
+            table += "<a href=\"" + programLink(s, context.domain, {{"info", std::string(listed.entry.key().value)}}) + "\">" +
                      name + "</a>";
         } else {
             table += name;
@@ -144,6 +151,35 @@ std::string resultTable(const PageContext& context, const Listing& listing, std:
         table += "<td>" + entryActions(context, listed, false) + "</td></tr>\n";
     }
     return table + "</tbody>\n</table>\n";
+}
+
+// An entry's fields as its information page lists them, and its links.
+std::string entryDetails(const PageContext& context, const ListedEntry& listed)
+{
+    const DomainSettings& s = context.settings;
+    std::string rows;
+    for (int j = 0; j < s.getFieldCount(); ++j) {
+        if (!s.field(j).inInformation) {
+            continue;
+        }
+        const std::string value = fieldMarkup(context.request, listed.entry, j, PhotoSize::Full);
+        if (!value.empty()) {
+            rows += "<dt>" + s.field(j).label + "</dt><dd" + ownDirection(s) + ">" + value + "</dd>\n";
+        }
+    }
+    return (rows.empty() ? std::string() : "<dl class=\"entry\">\n" + rows + "</dl>\n") +
+           entryActions(context, listed, false) + "\n";
+}
+
+// The entry's PhotoAttribute picture beside its name, carried in the page
+// itself (the policy allows data: images), named by the entry's key.
+std::string portrait(const CollectedEntry& entry)
+{
+    if (entry.photo.empty()) {
+        return std::string();
+    }
+    return "<img class=\"portrait\" src=\"data:image/jpeg;base64," + base64(entry.photo) + "\" alt=\"" +
+           markup::attr(entry.key().value) + "\">\n";
 }
 
 // The page number of the request: 1 when the key is absent, nothing when
@@ -352,6 +388,7 @@ void informationPage(const PageContext& context, const std::string& key)
     const Listing& listing = *found;
     notices(page, listing);
     const bool several = listing.entries.size() > 1;
+    page.title(several ? key : std::string(listing.entries[0].entry.key().value));
     page.heading(several ? fill(tr("Entries named {1}"), {quoted(s, key)})
                          : isolated(s, entryName(context.request, listing.entries[0].entry, RenderMode::FullInfo)));
     for (const ListedEntry& listed : listing.entries) {
@@ -359,20 +396,7 @@ void informationPage(const PageContext& context, const std::string& key)
             page << std::string("<h2") + ownDirection(s) + ">" +
                         entryName(context.request, listed.entry, RenderMode::FullInfo) + "</h2>\n";
         }
-        std::string rows;
-        for (int j = 0; j < s.getFieldCount(); ++j) {
-            if (!s.field(j).inInformation) {
-                continue;
-            }
-            const std::string value = fieldMarkup(context.request, listed.entry, j, PhotoSize::Full);
-            if (!value.empty()) {
-                rows += "<dt>" + s.field(j).label + "</dt><dd" + ownDirection(s) + ">" + value + "</dd>\n";
-            }
-        }
-        if (!rows.empty()) {
-            page << "<dl class=\"entry\">\n" + rows + "</dl>\n";
-        }
-        page << entryActions(context, listed, false) + "\n";
+        page << portrait(listed.entry) << entryDetails(context, listed);
     }
     page << wayBack(s);
     page.send(context.out);
@@ -434,58 +458,96 @@ void noActionPage(const PageContext& context)
 
 namespace {
 
-// A field is offered for editing only when the form shows all it holds:
-// nothing, or one value that can be shown as text (as on the other page
-// types), so that posting the form never erases what the user did not see.
-bool isEditable(const FieldValue& field)
+std::string withNote(std::string input, const std::string& noteId, const std::string& message)
 {
-    return field.values.empty() || (field.values.size() == 1 && field.displayable);
+    if (message.empty()) {
+        return input;
+    }
+    input.insert(input.rfind('>'), " aria-describedby=\"" + noteId + "\" aria-invalid=\"true\"");
+    return input + fieldNote(noteId, message) + "\n";
 }
 
-std::string identityInputs(const DomainSettings& s)
+// typedName: what the user typed into the identity input, when the form
+// comes back.
+std::string identityInputs(const DomainSettings& s, const FieldNote& note = {},
+                           const std::optional<std::string>& typedName = std::nullopt)
 {
+    const bool byName = !s.getLoginFilter().empty();
     std::string inputs;
     if (s.getUpdateDnInput()) {
-        inputs += std::string("<label for=\"updatebinddn\">") + tr("Admin Id") +
-                  "</label><input type=\"text\" id=\"updatebinddn\" "
-                  "name=\"updatebinddn\" autocomplete=\"username\" value=\"" +
-                  markup::attr(s.getUpdateDefaultDisplayDn() ? s.getDefaultDisplayDn() : std::string()) +
-                  "\" required>\n";
+        const std::string shown = typedName                                            ? *typedName
+                                  : !byName && s.getUpdateDefaultDisplayDn() ? s.getDefaultDisplayDn()
+                                                                             : std::string();
+        const std::string input = std::string("<label for=\"updatebinddn\">") +
+                                  (byName ? tr("User name") : tr("Admin Id")) +
+                                  "</label><input type=\"text\" id=\"updatebinddn\" name=\"updatebinddn\" "
+                                  "autocomplete=\"username\" value=\"" + markup::attr(shown) + "\" required>";
+        inputs += note.key == "updatebinddn" ? withNote(input, "updatebinddn-note", note.message) : input + "\n";
     }
     if (s.getUpdatePassword()) {
-        inputs += passwordInput("updatepassword", tr("Password"));
+        const std::string password = passwordInput("updatepassword", tr("Password"));
+        inputs += note.key == kPasswordNote ? withNote(password.substr(0, password.size() - 1),
+                                                          "updatepassword-note", note.message)
+                                               : password;
     }
     return inputs;
 }
 
-std::string modifyForm(const PageContext& context, const ListedEntry& listed)
+// The photo's inputs: a JPEG file that replaces it and a box that removes
+// it (checked again when the form comes back with it checked).
+std::string photoInputs(const PageContext& context, const FieldNote& note)
+{
+    const std::string file = std::string("<label for=\"photofile\">") + tr("Change photo") +
+                             "</label><input type=\"file\" id=\"photofile\" name=\"photofile\" accept=\"image/jpeg\">";
+    const bool removing = context.request.givenKey(entry_update::kRemovePhotoKey) != nullptr;
+    return (note.key == entry_update::kPhotoFileKey ? withNote(file, "photofile-note", note.message) : file + "\n") +
+           "<label for=\"removephoto\">" + tr("Remove photo") + "</label><input type=\"checkbox\" id=\"removephoto\" "
+           "name=\"removephoto\" value=\"T\"" + (removing ? " checked" : "") + ">\n";
+}
+
+// The modify form of an entry, each field's inputs as the caller makes
+// them; the message beside the password input, if the note names it.
+std::string modifyForm(const PageContext& context, const std::string& dn, const std::string& key,
+                       const std::function<std::string(int)>& inputsOf, const FieldNote& note = {},
+                       const std::optional<std::string>& typedName = std::nullopt)
 {
     const DomainSettings& s = context.settings;
-    std::string form = formOpening(context) + hidden("entrydn", hexControlsInDn(listed.entry.dn)) +
-                       hidden("ldapcn", listed.entry.key().value) + "<div class=\"form-grid\">\n";
+    const bool photo = !s.getPhotoAttribute().empty();
+    std::string form = formOpening(context, photo);
+    if (offersLanguages(s)) {
+        // The texts of the script's "Add another" buttons in the page's language.
+        form.insert(form.find('>'), " data-add-another=\"" + markup::attr(tr("Add another")) +
+                                        "\" data-add-another-named=\"" + markup::attr(tr("Add another {1}")) +
+                                        "\" data-another-value=\"" + markup::attr(tr("{1}, another value")) + "\"");
+    }
+    form += hidden("entrydn", hexControlsInDn(dn)) + hidden("ldapcn", key) + "<div class=\"form-grid\">\n";
     for (int j = 1; j < s.getFieldCount(); ++j) {
         const FieldDefinition& field = s.field(j);
         if (!field.modifiable) {
             continue;
         }
-        const FieldValue& value = listed.entry.at(j);
-        const std::string id = "field-" + std::to_string(j);
-        if (!isEditable(value)) {
-            form += "<span class=\"label\">" + field.label + "</span><span>" + tr("(not editable here)") +
-                    "</span>\n";
-            continue;
+        const std::string inputs = inputsOf(j);
+        if (inputs.rfind("<span>", 0) == 0) {
+            form += "<span class=\"label\">" + field.label + "</span>" + inputs;
+        } else {
+            form += "<label for=\"field-" + std::to_string(j) + "\">" + field.label + "</label>" + inputs;
         }
-        const std::string shown = value.displayable ? value.value : std::string();
-        form += "<label for=\"" + id + "\">" + field.label + "</label><input type=\"text\" id=\"" + id +
-                "\" name=\"" + markup::attr(field.attribute) + "\" value=\"" + markup::attr(shown) + "\">" +
-                hidden(shownValueKey(field.attribute), shown);
+    }
+    if (photo) {
+        form += photoInputs(context, note);
     }
     form += "</div>\n";
-    const std::string identity = identityInputs(s);
+    const std::string identity = identityInputs(s, note, typedName);
     if (!identity.empty()) {
         form += "<div class=\"form-grid\">\n" + identity + "</div>\n";
     }
     return form + "<button type=\"submit\">" + tr("Save changes") + "</button>\n</form>\n";
+}
+
+std::string modifyForm(const PageContext& context, const ListedEntry& listed)
+{
+    return modifyForm(context, listed.entry.dn, std::string(listed.entry.key().value),
+                      [&](int j) { return fieldInputs(context.settings, j, listed.entry.at(j)); });
 }
 
 std::string entryLink(const PageContext& context, const std::string& key, const char* text)
@@ -528,6 +590,72 @@ std::string changedFields(const DomainSettings& settings, const ChangeRecord& re
 
 } // namespace
 
+std::string typedModifyForm(const PageContext& context, const std::string& entryDn, const std::string& key,
+                            const FieldNote& note)
+{
+    const DomainSettings& s = context.settings;
+    return modifyForm(
+        context, entryDn, key,
+        [&](int j) {
+            const std::string& attribute = s.field(j).attribute;
+            return typedFieldInputs(s, j, entry_update::formValues(context.request, attribute),
+                                    entry_update::formValues(context.request, shownValueKey(attribute)),
+                                    strcasecmp(note.key.c_str(), attribute.c_str()) == 0 ? note.message
+                                                                                         : std::string());
+        },
+        note, context.value("updatebinddn"));
+}
+
+std::string typedAddForm(const PageContext& context, const FieldNote& note)
+{
+    const DomainSettings& s = context.settings;
+    std::string form = formOpening(context) +
+                       hidden("adddn", context.value("adddn").value_or(std::string("new"))) +
+                       "<div class=\"form-grid\">\n";
+    for (int i = 0; i < s.getAddAttributeCount(); ++i) {
+        const AddAttribute& added = s.addAttribute(i);
+        const InputKind kind = inputKind(s, added.attribute);
+        const std::string id = "add-" + markup::attr(added.formKey);
+        std::string input = std::string("<input type=\"") + kind.type + "\" id=\"" + id + "\" name=\"" +
+                            markup::attr(added.formKey) + "\"" +
+                            (*kind.autocomplete ? std::string(" autocomplete=\"") + kind.autocomplete + "\"" : "") +
+                            " value=\"" + markup::attr(context.value(added.formKey).value_or(std::string())) + "\"" +
+                            (added.mandatory ? " required" : "") + ">";
+        const bool noted = strcasecmp(note.key.c_str(), added.formKey.c_str()) == 0;
+        form += "<label for=\"" + id + "\">" + fieldLabel(s, added.attribute) + (added.mandatory ? " *" : "") +
+                "</label>" + (noted ? withNote(input, id + "-note", note.message) : input + "\n");
+    }
+    const std::string password = passwordInput("addpassword", tr("Administrator password"));
+    form += note.key == kPasswordNote
+                ? withNote(password.substr(0, password.size() - 1), "addpassword-note", note.message)
+                : password;
+    return form + "</div>\n<button type=\"submit\">" + tr("Add the entry") + "</button>\n</form>\n";
+}
+
+std::string fieldLabel(const DomainSettings& settings, const std::string& attribute)
+{
+    for (int j = 0; j < settings.getFieldCount(); ++j) {
+        if (strcasecmp(settings.field(j).attribute.c_str(), attribute.c_str()) == 0) {
+            return settings.field(j).label;
+        }
+    }
+    return markup::text(attribute);
+}
+
+std::string nameOfDn(const std::string& dn)
+{
+    LDAPDN parsed = nullptr;
+    if (ldap_str2dn(dn.c_str(), &parsed, LDAP_DN_FORMAT_LDAPV3) != LDAP_SUCCESS || parsed == nullptr ||
+        parsed[0] == nullptr || parsed[0][0] == nullptr) {
+        ldap_dnfree(parsed);
+        return dn;
+    }
+    const berval& value = parsed[0][0]->la_value;
+    std::string name(value.bv_val, value.bv_len);
+    ldap_dnfree(parsed);
+    return name;
+}
+
 void modifyFormPage(const PageContext& context, const std::string& key)
 {
     const DomainSettings& s = context.settings;
@@ -546,7 +674,9 @@ void modifyFormPage(const PageContext& context, const std::string& key)
     }
     const Listing& listing = *found;
     const ListedEntry& listed = listing.entries[0];
-    page.heading(fill(tr("Modify {1}"), {isolated(s, entryName(context.request, listed.entry, RenderMode::FullInfo))}));
+    page.title(fill(tr("Modify {1}"), {std::string(listed.entry.key().value)}));
+    page.heading(
+        fill(tr("Modify {1}"), {isolated(s, entryName(context.request, listed.entry, RenderMode::FullInfo))}));
     page << modifyForm(context, listed) << entryLink(context, key, tr("Back to the entry"));
     page.send(context.out);
 }
@@ -562,9 +692,13 @@ void deleteConfirmationPage(const PageContext& context, const std::string& dn)
         page.send(context.out);
         return;
     }
-    page.heading(tr("Delete an entry"));
-    page << paragraph(fill(tr("Do you want to delete {1}? This cannot be undone."),
-                           {"<strong>" + isolated(s, markup::text(dn)) + "</strong>"}));
+    const std::string name = nameOfDn(dn);
+    const std::string shownName = isolated(s, markup::text(name));
+    page.title(fill(tr("Delete {1}"), {name}));
+    page.heading(fill(tr("Delete {1}?"), {shownName}));
+    page << paragraph(fill(tr("The entry {1} and everything it holds will be deleted. This cannot be undone."),
+                           {"<strong>" + shownName + "</strong>"}));
+    page << paragraph(fill(tr("Its name in the directory: {1}"), {isolated(s, markup::text(dn))}), "muted");
     page << formOpening(context) + hidden("delentry", hexControlsInDn(dn)) + "<div class=\"form-grid\">\n" +
                 passwordInput("deletepassword", tr("Administrator password")) + "</div>\n" +
                 "<button class=\"danger\" type=\"submit\">" + tr("Delete the entry") + "</button>\n</form>\n";
@@ -653,22 +787,55 @@ void changeResultPage(const PageContext& context, const ChangeRecord& record)
 
 namespace {
 
+// The title of a change's result page, with the entry's name for {1}.
+const char* titleOf(ChangeKind kind)
+{
+    switch (kind) {
+    case ChangeKind::Updated: return tr("{1} updated");
+    case ChangeKind::Added: return tr("{1} added");
+    case ChangeKind::Deleted: return tr("{1} deleted");
+    }
+    return "";
+}
+
+// The new entry as its information page shows it; false when the
+// directory does not show it (to this site's identity), and the fields
+// typed are listed instead.
+bool addedEntry(const PageContext& context, Document& page, const ChangeRecord& record)
+{
+    if (record.key.empty()) {
+        return false;
+    }
+    const Listing listing = findEntries(context, keyFilter(record.key), RenderMode::FullInfo);
+    for (const ListedEntry& listed : listing.entries) {
+        if (strcasecmp(listed.entry.dn.c_str(), record.dn.c_str()) == 0) {
+            page << std::string("<h2") + ownDirection(context.settings) + ">" +
+                        entryName(context.request, listed.entry, RenderMode::FullInfo) + "</h2>\n" +
+                        entryDetails(context, listed);
+            return true;
+        }
+    }
+    return false;
+}
+
 void writeChangeResult(const PageContext& context, Document& page, const ChangeRecord& recordValue)
 {
     const DomainSettings& s = context.settings;
     const ChangeRecord* const record = &recordValue;
-    page.heading(kindHeading(record->kind));
-    const std::string dn = isolated(s, markup::text(record->dn));
+    const bool unchanged = record->kind == ChangeKind::Updated && record->fields.empty();
+    const std::string name = nameOfDn(record->dn);
+    page.title(unchanged ? fill(tr("No changes to {1}"), {name}) : fill(titleOf(record->kind), {name}));
+    page.heading(unchanged ? tr("No changes were made") : kindHeading(record->kind));
+    const std::string who = "<strong>" + isolated(s, markup::text(name)) + "</strong>";
     std::string message;
     switch (record->kind) {
     case ChangeKind::Updated:
-        message = record->fields.empty() ? fill(tr("Nothing was changed: the form held the entry's values. {1} is as "
-                                                   "it was."),
-                                                {dn})
-                                         : fill(tr("The entry {1} was changed."), {dn});
+        message = record->fields.empty()
+                      ? fill(tr("Nothing was changed: the form held the entry's values. {1} is as it was."), {who})
+                      : fill(tr("{1} was changed."), {who});
         break;
-    case ChangeKind::Added: message = fill(tr("The entry {1} was added."), {dn}); break;
-    case ChangeKind::Deleted: message = fill(tr("The entry {1} was deleted."), {dn}); break;
+    case ChangeKind::Added: message = fill(tr("{1} was added."), {who}); break;
+    case ChangeKind::Deleted: message = fill(tr("{1} was deleted."), {who}); break;
     }
     if (record->trigger == TriggerRun::Failed) {
         page << "<div class=\"message failure\" role=\"alert\">" +
@@ -676,7 +843,14 @@ void writeChangeResult(const PageContext& context, Document& page, const ChangeR
                     "</div>\n";
     }
     page << "<div class=\"message success\" role=\"status\">" + paragraph(message) +
-                (record->trigger == TriggerRun::Ran ? paragraph(tr("The update script ran.")) : std::string()) + "</div>\n";
+                (record->trigger == TriggerRun::Ran ? paragraph(tr("The change was passed on to the update script."))
+                                                    : std::string()) +
+                "</div>\n";
+    if (record->kind == ChangeKind::Added && addedEntry(context, page, *record)) {
+        page << wayBack(s);
+        page.send(context.out);
+        return;
+    }
     if (!record->fields.empty()) {
         page << changedFields(s, *record);
     }

@@ -29,6 +29,30 @@ struct PageContext {
     std::ostream& out;
 };
 
+// A message beside one input of a form that comes back after a refusal:
+// the key names the field (its attribute, or an AddAttribute's form key)
+// or the password input; the message is markup.
+struct FieldNote {
+    std::string key;
+    std::string message;
+};
+// The key of a note beside the form's password input.
+inline constexpr const char* kPasswordNote = "password";
+
+// The modify form of the entry again, with what the user typed.
+std::string typedModifyForm(const PageContext& context, const std::string& entryDn, const std::string& key,
+                            const FieldNote& note);
+// The add form, built from the domain's AddAttribute lines, with what the
+// user typed.
+std::string typedAddForm(const PageContext& context, const FieldNote& note);
+
+// The label of the domain's field of the attribute, else the attribute's
+// name (markup).
+std::string fieldLabel(const DomainSettings& settings, const std::string& attribute);
+// An entry's name as headings and questions say it: the value of the
+// first RDN of its DN (the DN itself when it does not parse).
+std::string nameOfDn(const std::string& dn);
+
 void searchPage(const PageContext& context, const std::string& searchText);
 void informationPage(const PageContext& context, const std::string& key);
 // Writes the vCard of the entry read, as every page type does, when the

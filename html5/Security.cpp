@@ -60,11 +60,11 @@ std::string normalOrigin(const std::string& url)
 } // namespace
 
 std::string securityHeaders(const std::vector<std::string>& inlineStyles, const std::vector<std::string>& inlineScripts,
-                            bool ownScripts)
+                            bool ownScripts, bool ownRequests)
 {
     return "Content-Security-Policy: default-src 'none'; " + directive("style-src", "'self'", inlineStyles) +
            directive("script-src", ownScripts ? "'self'" : "", inlineScripts) +
-           (ownScripts ? "connect-src 'self'; " : "") + "img-src 'self' data:; form-action 'self'; frame-ancestors 'none'; base-uri 'none'\n"
+           (ownRequests ? "connect-src 'self'; " : "") + "img-src 'self' data:; form-action 'self'; frame-ancestors 'none'; base-uri 'none'\n"
            "X-Content-Type-Options: nosniff\nReferrer-Policy: same-origin\nX-Frame-Options: DENY\n";
 }
 

@@ -15,10 +15,12 @@ namespace html5 {
 // only those whose text is given (they are allowed by their SHA-256
 // hash), stylesheets and images of this site, forms posted to it; no
 // framing, no base element.
-// With ownScripts, also scripts of this site and their requests to it (the
-// suggestions while typing).
+// With ownScripts, also scripts of this site (the suggestions while typing,
+// the modify form's "Add another"); with ownRequests, their requests to it
+// (the suggestions).
 std::string securityHeaders(const std::vector<std::string>& inlineStyles = {},
-                            const std::vector<std::string>& inlineScripts = {}, bool ownScripts = false);
+                            const std::vector<std::string>& inlineScripts = {}, bool ownScripts = false,
+                            bool ownRequests = false);
 
 // Whether the request comes from a page of another site: an Origin header
 // naming another origin than the request's own, or, without one, a

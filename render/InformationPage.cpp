@@ -30,19 +30,19 @@ void writeInformationRow(const Page& request, const CollectedEntry& entry, int p
 {
     const bool deck = request.wmlPage();
     if (extra) {
-        request.out << request.toggle(markup::Switch::Tr) << request.toggle(markup::Switch::Td, {{"bgcolor", "silver"}});
+        request.out << "<tr><td bgcolor=\"silver\" >";
     } else if (deck) {
         request.out << "<p>";
     }
     request.out << request.settings.field(position).label << ":";
     if (extra) {
-        request.out << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Td);
+        request.out << "</td><td>";
     } else {
         request.out << "<br/>" << endl;
     }
     writeInformationValues(request, entry, position);
     if (extra) {
-        request.out << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Tr) << endl;
+        request.out << "</td></tr>" << endl;
     } else {
         request.out << (deck ? "<br/></p>" : "<br/>") << endl;
     }
@@ -52,7 +52,7 @@ void writeBlockOpening(const Page& request, const CollectedEntry& entry, bool ex
 {
     const bool deck = request.wmlPage();
     if (extra) {
-        request.out << request.toggle(markup::Switch::H3);
+        request.out << "<h3>";
     } else if (deck) {
         request.out << "<p><b>";
     }
@@ -60,7 +60,7 @@ void writeBlockOpening(const Page& request, const CollectedEntry& entry, bool ex
     if (deck) {
         request.out << "</b><br/></p>" << endl;
     } else if (extra) {
-        request.out << request.toggle(markup::Switch::H3) << "<dl><dd>" << endl << "<font size=-1>" << endl;
+        request.out << "</h3><dl><dd>" << endl << "<font size=-1>" << endl;
         request.out << request.toggle(markup::Switch::Table, {{"cellspacing", "2"}, {"cellpadding", "2"}}) << endl;
     } else {
         request.out << "<br/>" << endl;
@@ -106,9 +106,7 @@ void writeInformationBlock(const Page& request, const CollectedEntry& entry)
 void showInformation(Page& request, const cgicc::FormEntry& info)
 {
     writePageHeader(request, "Database Information.", "info");
-    if (request.extraPage()) {
-        request.out << request.toggle(markup::Switch::H1) << request.settings.getOrgName() << ": Database Information" << request.toggle(markup::Switch::H1) << endl;
-    }
+    request.writeFullHeading(request.settings.getOrgName() + ": Database Information");
     listEntries(request, RenderMode::FullInfo, keyFilter(info.getValue()));
     writeReturnLink(request);
     writePageFooter(request);

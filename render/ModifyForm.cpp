@@ -33,7 +33,7 @@ bool isEditable(const FieldValue& field)
 // cannot see shows empty, and posted back unchanged it must stay as it is.
 void writeTextInput(const Page& request, const FieldDefinition& definition, const FieldValue& field)
 {
-    const std::string shown = field.displayable ? field.value : std::string();
+    const std::string_view shown = field.displayable ? field.value : std::string_view();
     request.out << "<input type=\"text\" name=" << definition.attribute << " size=\"" << definition.inputSize << "\"";
     if (field.displayable) {
         request.out << " value=\"" << markup::attr(shown) << "\"";
@@ -47,13 +47,13 @@ void writeFieldRow(const Page& request, const CollectedEntry& entry, int positio
 {
     const FieldDefinition& definition = request.settings.field(position);
     const FieldValue& field = entry.at(position);
-    request.out << request.toggle(markup::Switch::Tr) << request.toggle(markup::Switch::Td) << definition.label << ":" << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Td);
+    request.out << "<tr><td>" << definition.label << ":</td><td>";
     if (isEditable(field)) {
         writeTextInput(request, definition, field);
     } else {
         request.out << "(not editable here)";
     }
-    request.out << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Tr) << endl;
+    request.out << "</td></tr>" << endl;
 }
 
 void writeFormHeading(const Page& request, const CollectedEntry& entry, bool extra)
@@ -62,11 +62,11 @@ void writeFormHeading(const Page& request, const CollectedEntry& entry, bool ext
         return;
     }
     if (extra) {
-        request.out << request.toggle(markup::Switch::H3);
+        request.out << "<h3>";
     }
     request.out << nameHeading(request, entry, RenderMode::ModifyForm);
     if (extra) {
-        request.out << request.toggle(markup::Switch::H3);
+        request.out << "</h3>";
     }
 }
 

@@ -13,12 +13,14 @@
 #include "config/DomainSettings.h"
 #include "config/PageStyle.h"
 #include "directory/ConnectionKeeper.h"
+#include "render/PageLayout.h"
 #include "render/Response.h"
 #include "text/Markup.h"
 
 class Page {
 public:
-    explicit Page(Response& response);
+    // id: names the request in the logs (see id below).
+    Page(Response& response, std::string id);
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
@@ -29,8 +31,14 @@ public:
     // The form entry of a key that occurs with a non-empty value; null
     // otherwise.
     const cgicc::FormEntry* givenKey(const std::string& key) const;
+    // The file a multipart form carries under the key (names compared
+    // without regard to case); null when it carries none.
+    const cgicc::FormFile* uploadedFile(const std::string& key) const;
     // Every entry of the form, in request order.
     const std::vector<cgicc::FormEntry>& formEntries() const;
+
+    // The client's address as the web server gives it (REMOTE_ADDR).
+    std::string remoteAddress() const { return form ? form->getEnvironment().getRemoteAddr() : std::string(); }
 
     const MapSettings& map() const { return settings.map(); }
 
@@ -61,6 +69,18 @@ public:
     // How values are escaped on the domain's pages: for XML in WML decks.
     markup::Dialect dialect() const { return wmlPage() ? markup::Dialect::Wml : markup::Dialect::Html; }
 
+    // The pieces that differ by page type.
+    const PageLayout& layout() const { return pageLayoutOf(style); }
+    // What HTML pages explain and a deck leaves out: the page's stream, or
+    // one that writes nothing.
+    std::ostream& notes() const;
+    // The outcome line of a change and what follows it, as the page type
+    // writes them; nothing where it writes none.
+    void writeOutcome(const char* text, const std::string& detail = std::string()) const;
+    // The heading that full pages add, and the sub-heading of a change.
+    void writeFullHeading(const std::string& text) const;
+    void writeSubheading(const std::string& text) const;
+
     // The next tag of a switching element on this page (text/Markup.h).
     std::string toggle(markup::Switch element, std::initializer_list<markup::Attribute> attributes = {}) const
     {
@@ -73,6 +93,9 @@ public:
 
     Response& response;
     std::ostream& out;
+    // Names this request in the error log and the audit log (wherever its
+    // traces must be matched up); different for every request.
+    const std::string id;
     DomainSettings settings;
     std::string domain;
     // Full HTML pages until the settings say otherwise, as PageType's default.

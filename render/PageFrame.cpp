@@ -36,7 +36,7 @@ void writeHtmlPreamble(const Page& request)
     writeContentType(request, "text/html");
     request.out << frame::kHtmlDoctype << endl;
     request.out << request.toggle(markup::Switch::Html, {{"lang", request.settings.getHtmlLang()}, {"dir", "LTR"}}) << endl;
-    request.out << request.toggle(markup::Switch::Head) << endl;
+    request.out << "<head>" << endl;
     request.out << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset="
                 << request.settings.getHtmlCharset() << "\">" << endl;
 }
@@ -59,57 +59,15 @@ void writeWmlPreamble(const Page& request, const std::string& cardId, const std:
     request.out << "<card id=\"" << cardId << "\" title=\"" << cardTitle << "\" newcontext=\"true\">" << endl;
 }
 
-// The error message without its HTML markup, for the decks and the plain
-// text answer: line breaks become new lines, other tags are dropped.
-std::string withoutTags(const std::string& message)
-{
-    std::string out;
-    for (std::size_t i = 0; i < message.size(); ++i) {
-        if (message[i] != '<') {
-            out += message[i];
-            continue;
-        }
-        const std::size_t close = message.find('>', i);
-        if (close == std::string::npos) {
-            out += message.substr(i);
-            break;
-        }
-        const std::string tag = message.substr(i, close - i + 1);
-        if (tag == "<BR>" || tag == "<br>") {
-            out += '\n';
-        }
-        i = close;
-    }
-    return out;
-}
-
-std::string withoutReferences(std::string text)
-{
-    static const std::pair<const char*, char> references[] = {
-        {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&amp;", '&'}};
-    for (const auto& [reference, character] : references) {
-        std::size_t at = 0;
-        const std::string from(reference);
-        while ((at = text.find(from, at)) != std::string::npos) {
-            text.replace(at, from.size(), 1, character);
-            ++at;
-        }
-    }
-    return text;
-}
-
-} // namespace
-
-namespace {
 
 void writeHtmlHeader(const Page& request, const std::string& title, bool extra)
 {
     writeHtmlPreamble(request);
-    request.out << request.toggle(markup::Switch::Title)
+    request.out << "<title>"
                 << (extra ? request.settings.getOrgName() + ": " + title : request.settings.getOrgName())
-                << request.toggle(markup::Switch::Title) << endl;
+                << "</title>" << endl;
     request.out << markup::empty("meta", {{"name", "author"}, {"content", "Quorlex LDAP cgi interface - Tovarin"}}) << endl;
-    request.out << request.toggle(markup::Switch::Head) << endl;
+    request.out << "</head>" << endl;
     writeBodyOpening(request);
     if (extra) {
         request.out << "<h1>" << htmlCreditLine() << "</h1>" << request.toggle(markup::Switch::P) << endl;
@@ -121,82 +79,145 @@ void writeHtmlHeader(const Page& request, const std::string& title, bool extra)
     }
 }
 
-void writeHtmlErrorPage(const Page& request, const std::string& message)
+void writeHtmlErrorPage(const Page& request, const Message& message)
 {
     writeHtmlPreamble(request);
-    request.out << request.toggle(markup::Switch::Title) << "Quorlex configuration ERROR!" << request.toggle(markup::Switch::Title) << endl;
+    request.out << "<title>Quorlex configuration ERROR!</title>" << endl;
     request.out << markup::empty("meta", {{"name", "author"}, {"content", "Tovarin"}}) << endl;
-    request.out << request.toggle(markup::Switch::Head) << endl;
+    request.out << "</head>" << endl;
     writeBodyOpening(request);
     request.out << "<h1>Quorlex configuration ERROR!</h1>" << endl;
-    request.out << "Message: " << message << endl;
+    request.out << "Message: " << htmlMessage(message) << endl;
     request.out << request.toggle(markup::Switch::Body) << request.toggle(markup::Switch::Html);
+}
+
+void writeWmlHeader(const Page& request, const std::string& title, const std::string& pageId)
+{
+    writeWmlPreamble(request, pageId, title);
+    request.out << "<p>" << wmlCreditLine() << "</p>" << endl;
+}
+
+void writePlainHeader(const Page& request, const std::string&, const std::string&)
+{
+    request.out << "Content-Type: text/plain" << endl << endl;
+    request.out << "No PageType specified in Quorlex configuration file!" << endl;
+}
+
+void writeHtmlFooter(const Page& request)
+{
+    request.out << request.toggle(markup::Switch::Body) << request.toggle(markup::Switch::Html);
+}
+
+void writeWmlFooter(const Page& request) { request.out << "</card>" << endl << "</wml>" << endl; }
+
+void writeNoFooter(const Page&) {}
+
+void writeWmlErrorPage(const Page& request, const Message& message);
+void writePlainErrorPage(const Page& request, const Message& message);
+
+// The frame of each classic page type; every other type gets the plain
+// text notice (Html5 pages are whole documents of their own, html5/).
+struct Frame {
+    void (*header)(const Page& request, const std::string& title, const std::string& pageId);
+    void (*footer)(const Page& request);
+    void (*errorPage)(const Page& request, const Message& message);
+};
+
+const Frame kFullFrame{[](const Page& r, const std::string& t, const std::string&) { writeHtmlHeader(r, t, true); },
+                       writeHtmlFooter, writeHtmlErrorPage};
+const Frame kMinimalFrame{[](const Page& r, const std::string& t, const std::string&) { writeHtmlHeader(r, t, false); },
+                          writeHtmlFooter, writeHtmlErrorPage};
+const Frame kDeckFrame{writeWmlHeader, writeWmlFooter, writeWmlErrorPage};
+const Frame kPlainFrame{writePlainHeader, writeNoFooter, writePlainErrorPage};
+
+const Frame& frameOf(PageStyle style)
+{
+    switch (style) {
+    case PageStyle::HtmlExtra: return kFullFrame;
+    case PageStyle::HtmlMinimal: return kMinimalFrame;
+    case PageStyle::WmlMinimal: return kDeckFrame;
+    default: return kPlainFrame;
+    }
 }
 
 } // namespace
 
 void writePageHeader(const Page& request, const std::string& title, const std::string& pageId)
 {
-    switch (request.style) {
-    case PageStyle::HtmlExtra: writeHtmlHeader(request, title, true); break;
-    case PageStyle::HtmlMinimal: writeHtmlHeader(request, title, false); break;
-    case PageStyle::WmlMinimal:
-        writeWmlPreamble(request, pageId, title);
-        request.out << "<p>" << wmlCreditLine() << "</p>" << endl;
-        break;
-    case PageStyle::Unnamed:
-        request.out << "Content-Type: text/plain" << endl << endl;
-        request.out << "No PageType specified in Quorlex configuration file!" << endl;
-        break;
-    case PageStyle::Html5: break; // its pages are whole documents (html5/Document.h)
-    }
+    frameOf(request.style).header(request, title, pageId);
 }
 
-void writePageFooter(const Page& request)
-{
-    switch (request.style) {
-    case PageStyle::HtmlExtra:
-    case PageStyle::HtmlMinimal: request.out << request.toggle(markup::Switch::Body) << request.toggle(markup::Switch::Html); break;
-    case PageStyle::WmlMinimal: request.out << "</card>" << endl << "</wml>" << endl; break;
-    case PageStyle::Unnamed:
-    case PageStyle::Html5: break;
-    }
-}
+void writePageFooter(const Page& request) { frameOf(request.style).footer(request); }
 
 void writePageHeading(const Page& request, const std::string& text)
 {
     if (request.wmlPage()) {
         request.out << "<p><b>" << markup::deckText(text) << "</b></p>" << endl;
     } else {
-        request.out << request.toggle(markup::Switch::H1) << text << request.toggle(markup::Switch::H1) << endl;
+        request.out << "<h1>" << text << "</h1>" << endl;
     }
 }
 
-std::string plainErrorMessage(const std::string& message) { return withoutReferences(withoutTags(message)); }
-
-std::string logErrorMessage(const std::string& message)
+std::string htmlMessage(const Message& message)
 {
-    const std::string plain = plainErrorMessage(message);
+    std::string out;
+    for (const Message::Part& part : message.parts()) {
+        switch (part.mark) {
+        case Message::Mark::Text: out += part.text; break;
+        case Message::Mark::Value: markup::appendText(out, part.text); break;
+        case Message::Mark::Code: out += "<TT>" + markup::text(part.text) + "</TT>"; break;
+        case Message::Mark::Break: out += "<BR>"; break;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The message as a deck writes it: escaped for the deck, no markup.
+std::string deckMessage(const Message& message)
+{
+    std::string out;
+    for (const Message::Part& part : message.parts()) {
+        switch (part.mark) {
+        case Message::Mark::Text: out += markup::deckText(part.text); break;
+        case Message::Mark::Value:
+        case Message::Mark::Code: markup::appendText(out, part.text, markup::Dialect::Wml); break;
+        case Message::Mark::Break: out += '\n'; break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string logErrorMessage(const Message& message)
+{
+    const std::string plain = message.plain();
     errorlog::write("quorlex: " + plain);
     return plain;
 }
 
-void writeErrorPage(const Page& request, const std::string& message)
+void writeErrorPage(const Page& request, const Message& message)
 {
     logErrorMessage(message);
-    switch (request.style) {
-    case PageStyle::HtmlExtra:
-    case PageStyle::HtmlMinimal: writeHtmlErrorPage(request, message); break;
-    case PageStyle::WmlMinimal:
-        writeWmlPreamble(request, "error", "Quorlex configuration ERROR!");
-        request.out << "<p>Message: " << markup::deckText(withoutTags(message)) << "</p>" << endl;
-        request.out << "</card>" << endl << "</wml>" << endl;
-        break;
-    case PageStyle::Unnamed:
-        request.out << "Content-Type: text/plain" << endl << endl;
-        request.out << "Quorlex configuration ERROR!" << endl;
-        request.out << "Message: " << withoutReferences(withoutTags(message)) << endl;
-        break;
-    case PageStyle::Html5: break; // written by html5/ (cgi/Dispatch.cpp)
-    }
+    frameOf(request.style).errorPage(request, message);
 }
+
+namespace {
+
+void writeWmlErrorPage(const Page& request, const Message& message)
+{
+    writeWmlPreamble(request, "error", "Quorlex configuration ERROR!");
+    request.out << "<p>Message: " << deckMessage(message) << "</p>" << endl;
+    request.out << "</card>" << endl << "</wml>" << endl;
+}
+
+void writePlainErrorPage(const Page& request, const Message& message)
+{
+    request.out << "Content-Type: text/plain" << endl << endl;
+    request.out << "Quorlex configuration ERROR!" << endl;
+    request.out << "Message: " << message.plain() << endl;
+}
+
+} // namespace

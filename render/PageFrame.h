@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "text/Message.h"
+
 class Page;
 
 namespace frame {
@@ -17,9 +19,6 @@ inline constexpr const char* kWmlDoctype =
 
 } // namespace frame
 
-// The message of an error page as plain text (no markup, no references).
-std::string plainErrorMessage(const std::string& message);
-
 // Header and preamble of the page, its title and id (the card of a deck).
 void writePageHeader(const Page& request, const std::string& title, const std::string& pageId);
 void writePageFooter(const Page& request);
@@ -27,9 +26,11 @@ void writePageFooter(const Page& request);
 // The page's heading: an h1 element on HTML pages; on a deck, whose
 // content model has no heading, a paragraph in bold.
 void writePageHeading(const Page& request, const std::string& text);
-// Writes the message to the error log without its markup; returns that
-// plain text.
-std::string logErrorMessage(const std::string& message);
+// The message as the HTML page types write it: its text escaped, a name in
+// TT, a break as BR.
+std::string htmlMessage(const Message& message);
+// Writes the message to the error log as plain text; returns that text.
+std::string logErrorMessage(const Message& message);
 // A whole page of a classic page type that reports the message; the
-// message also goes to the error log, without its markup.
-void writeErrorPage(const Page& request, const std::string& message);
+// message also goes to the error log.
+void writeErrorPage(const Page& request, const Message& message);

@@ -97,7 +97,7 @@ void writeHeadingRow(const Page& request)
     const int names = request.settings.getInfoDisplayNumberOfConcatenationAttributes();
     request.out << "<dl><dd>" << endl;
     request.out << request.toggle(markup::Switch::Table, {{"border", "3"}, {"cellspacing", "2"}, {"cellpadding", "2"}}) << endl;
-    request.out << request.toggle(markup::Switch::Tr, {{"bgcolor", "silver"}});
+    request.out << "<tr bgcolor=\"silver\" >";
     int first = 1;
     if (names > 1) {
         request.out << "<td><br></td>";
@@ -119,13 +119,13 @@ void writeHeadingRow(const Page& request)
     }
     if (request.settings.getDisplayMapURL()) {
         const MapSettings& map = request.settings.map();
-        request.out << request.toggle(markup::Switch::Td) << "<a href=\"" << (map.httpPrefix ? "http://" : "") << map.provider << "\">"
-             << map.linkText << "</a>" << request.toggle(markup::Switch::Td);
+        request.out << "<td><a href=\"" << (map.httpPrefix ? "http://" : "") << map.provider << "\">"
+             << map.linkText << "</a></td>";
     }
     if (request.settings.getDisplayVcard()) {
-        request.out << request.toggle(markup::Switch::Td) << "<a href=\"" << kVcardInformationPage << "\">VCard</a>" << request.toggle(markup::Switch::Td);
+        request.out << "<td><a href=\"" << kVcardInformationPage << "\">VCard</a></td>";
     }
-    request.out << request.toggle(markup::Switch::Tr) << endl;
+    request.out << "</tr>" << endl;
 }
 
 void writeTail(const Page& request, int matches, const std::string& filter)

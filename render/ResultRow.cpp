@@ -36,10 +36,8 @@ const ResultRows::Layout& layoutOf(PageStyle style)
     case PageStyle::HtmlExtra: return kTableRows;
     case PageStyle::HtmlMinimal: return kMinimalRows;
     case PageStyle::WmlMinimal: return kDeckRows;
-    case PageStyle::Html5: return kBareRows; // html5/ writes its own result rows
-    case PageStyle::Unnamed: break;
+    default: return kBareRows;
     }
-    return kBareRows;
 }
 
 // The first field cell follows the name heading.

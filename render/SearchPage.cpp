@@ -41,9 +41,7 @@ void writeReturnLink(const Page& request)
 void searchEntries(Page& request, const cgicc::FormEntry& searchfor)
 {
     writePageHeader(request, "Results from database search.", "results");
-    if (request.extraPage()) {
-        request.out << "<h1>Results from database search:</h1>" << endl;
-    }
+    request.writeFullHeading("Results from database search:");
     const cgicc::FormEntry* option = request.occurringKey("selectoption");
     const FieldDefinition* field = option == nullptr ? nullptr : searchField(request.settings, option->getValue());
     if (request.settings.getOutputEmailCutPaste()) {

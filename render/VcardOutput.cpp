@@ -16,6 +16,7 @@
 #include "directory/LdapEscape.h"
 #include "text/Markup.h"
 #include "text/Transliteration.h"
+#include "text/UrlCoding.h"
 
 using std::endl;
 
@@ -75,7 +76,7 @@ bool continuedAfter(const Page& request, int position)
 
 std::string firstValue(const FieldValue& field)
 {
-    return field.values.empty() ? std::string() : field.values.front().bytes;
+    return field.values.empty() ? std::string() : std::string(field.values.front().bytes);
 }
 
 // The org line comes first; "+" fields continue the line before them (the
@@ -106,7 +107,7 @@ std::vector<CardLine> cardLines(const Page& request, const CollectedEntry& entry
             lines.push_back(line);
         } else {
             for (const StoredValue& value : field.values) {
-                lines.push_back({property, {value.bytes}});
+                lines.push_back({property, {std::string(value.bytes)}});
             }
         }
         continued = lines.size() - 1;
@@ -230,24 +231,6 @@ void writeLine(const Page& request, const CardLine& line, bool version21)
     writeContentLine(request,
                      property + (quoted ? ";ENCODING=QUOTED-PRINTABLE:" + quotedPrintable(value) : ":" + value),
                      version21);
-}
-
-std::string base64(const std::string& bytes)
-{
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t left = bytes.size() - i;
-        const unsigned long group = static_cast<unsigned long>(static_cast<unsigned char>(bytes[i])) << 16 |
-                                    (left > 1 ? static_cast<unsigned long>(static_cast<unsigned char>(bytes[i + 1])) << 8 : 0) |
-                                    (left > 2 ? static_cast<unsigned long>(static_cast<unsigned char>(bytes[i + 2])) : 0);
-        out += digits[(group >> 18) & 63];
-        out += digits[(group >> 12) & 63];
-        out += left > 1 ? digits[(group >> 6) & 63] : '=';
-        out += left > 2 ? digits[group & 63] : '=';
-    }
-    return out;
 }
 
 // The photo in the form of each version. 2.1 folds it as 3.0 does and ends

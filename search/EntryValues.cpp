@@ -5,7 +5,6 @@
 #include <strings.h>
 
 #include <cstring>
-#include <functional>
 #include <string_view>
 
 #include "text/Markup.h"
@@ -16,7 +15,6 @@ namespace {
 enum class IgnoreRule { DropEntry, SkipAttribute };
 
 struct CollectionRules {
-    std::function<bool(const FieldDefinition&)> selected;
     IgnoreRule ignore;
     bool feedMap;
     bool markMail;
@@ -27,14 +25,12 @@ bool sameName(std::string_view left, std::string_view right)
     return left.size() == right.size() && strncasecmp(left.data(), right.data(), left.size()) == 0;
 }
 
-using SelectedFields = std::vector<const FieldDefinition*>;
-
-// The fields the rules select, in position order.
-SelectedFields selectedFields(const DomainSettings& settings, const CollectionRules& rules)
+// The fields that pass the test, in position order.
+template <typename Test> SelectedFields selectedFields(const DomainSettings& settings, Test selects)
 {
     SelectedFields selected;
     for (int j = 0; j < settings.getFieldCount(); ++j) {
-        if (rules.selected(settings.field(j))) {
+        if (selects(settings.field(j))) {
             selected.push_back(&settings.field(j));
         }
     }
@@ -77,7 +73,7 @@ bool collectAttribute(const DomainSettings& settings, std::string_view name, con
         const bool plain = isPrintableValue(value->bv_val, value->bv_len) == 0;
         if (position >= 0) {
             FieldValue& field = entry.values[position];
-            field.value.assign(value->bv_val, value->bv_len);
+            field.value = std::string_view(value->bv_val, value->bv_len);
             field.displayable = field.displayable || plain;
             field.isMail = field.isMail || fromMail;
             field.values.push_back({field.value, plain});
@@ -93,7 +89,8 @@ bool collectAttribute(const DomainSettings& settings, std::string_view name, con
 
 // One walk over the entry's attributes: names and values are read where
 // they stand in the message, each attribute once, without copies.
-CollectedEntry collect(const DomainSettings& settings, LDAP* session, LDAPMessage* message, const CollectionRules& rules)
+CollectedEntry collect(const DomainSettings& settings, LDAP* session, LDAPMessage* message, const CollectionRules& rules,
+                       const SelectedFields& selected)
 {
     CollectedEntry entry;
     entry.values.resize(static_cast<std::size_t>(settings.getFieldCount()));
@@ -108,7 +105,6 @@ CollectedEntry collect(const DomainSettings& settings, LDAP* session, LDAPMessag
         return entry;
     }
     entry.dn.assign(dn.bv_val, dn.bv_len);
-    const SelectedFields selected = selectedFields(settings, rules);
     berval name{0, nullptr};
     berval* values = nullptr;
     while (ldap_get_attribute_ber(session, message, cursor.get(), &name, &values) == LDAP_SUCCESS &&
@@ -155,12 +151,12 @@ bool collectsField(const FieldDefinition& field, RenderMode mode)
     return false;
 }
 
-std::vector<const std::string*> FieldValue::shownValues() const
+std::vector<std::string_view> FieldValue::shownValues() const
 {
-    std::vector<const std::string*> shown;
+    std::vector<std::string_view> shown;
     for (const StoredValue& stored : values) {
         if (stored.plain) {
-            shown.push_back(&stored.bytes);
+            shown.push_back(stored.bytes);
         }
     }
     return shown;
@@ -175,20 +171,32 @@ const FieldValue& CollectedEntry::at(int position) const
     return values[static_cast<std::size_t>(position)];
 }
 
-CollectedEntry collectEntry(const DomainSettings& settings, LDAP* session, LDAPMessage* message, RenderMode mode)
+EntryCollector::EntryCollector(const DomainSettings& settings, RenderMode mode)
+    : settings(settings), mode(mode),
+      selected(selectedFields(settings, [mode](const FieldDefinition& f) { return collectsField(f, mode); }))
 {
-    const CollectionRules rules{[mode](const FieldDefinition& f) { return collectsField(f, mode); },
-                                IgnoreRule::DropEntry, settings.getDisplayMapURL(), true};
-    CollectedEntry entry = collect(settings, session, message, rules);
+}
+
+CollectedEntry EntryCollector::collect(LDAP* session, LDAPMessage* message) const
+{
+    const CollectionRules rules{IgnoreRule::DropEntry, settings.getDisplayMapURL(), true};
+    CollectedEntry entry = ::collect(settings, session, message, rules, selected);
     if (mode == RenderMode::Vcard && !entry.dropped) {
         entry.photo = jpegValue(session, message, settings.getVcardPhoto());
+    } else if (mode == RenderMode::FullInfo && !entry.dropped) {
+        entry.photo = jpegValue(session, message, settings.getPhotoAttribute());
     }
     return entry;
 }
 
+CollectedEntry collectEntry(const DomainSettings& settings, LDAP* session, LDAPMessage* message, RenderMode mode)
+{
+    return EntryCollector(settings, mode).collect(session, message);
+}
+
 CollectedEntry collectTriggerData(const DomainSettings& settings, LDAP* session, LDAPMessage* message)
 {
-    const CollectionRules rules{[](const FieldDefinition& f) { return f.triggerData; }, IgnoreRule::SkipAttribute,
-                                false, false};
-    return collect(settings, session, message, rules);
+    const CollectionRules rules{IgnoreRule::SkipAttribute, false, false};
+    return collect(settings, session, message, rules,
+                   selectedFields(settings, [](const FieldDefinition& f) { return f.triggerData; }));
 }

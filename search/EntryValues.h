@@ -1,8 +1,11 @@
 // The collection pass: one value per configured field, gathered from the
-// attributes of one directory entry.
+// attributes of one directory entry. Values are views into the search
+// response they were read from, which must outlive the collected entry
+// (Listing keeps it).
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "search/PostalAddress.h"
@@ -14,19 +17,19 @@ class DomainSettings;
 
 // One value of an attribute as the directory returned it.
 struct StoredValue {
-    std::string bytes; // any bytes, with their length
+    std::string_view bytes; // any bytes, with their length, in the response
     bool plain = false; // passed the printable-text test
 };
 
 // The values kept for one field of one entry.
 struct FieldValue {
-    std::string value;        // the bytes of the last value kept, any bytes
+    std::string_view value;   // the bytes of the last value kept, any bytes
     bool displayable = false; // a kept value passed the printable-text test
     bool isMail = false;      // the value came from the attribute "mail"
     std::vector<StoredValue> values; // every value kept, in directory order
 
     // The values that can be shown as text, in directory order.
-    std::vector<const std::string*> shownValues() const;
+    std::vector<std::string_view> shownValues() const;
 };
 
 // What the collection pass found for one message of a search response.
@@ -35,7 +38,9 @@ struct CollectedEntry {
     std::vector<FieldValue> values; // one per field, by position
     bool dropped = false;           // the entry holds the IgnoreType value
     PostalAddress address;          // fed while DisplayMapURL is on
-    std::string photo;              // a vCard's JPEG photo, while VcardPhoto names its attribute
+    // The JPEG photo: a vCard's of VcardPhoto, an information page's of
+    // PhotoAttribute, when the directive names the attribute.
+    std::string photo;
 
     // The value at a position; a position the domain lacks reads empty.
     const FieldValue& at(int position) const;
@@ -46,10 +51,28 @@ struct CollectedEntry {
 // positions 0 to 3 always, the others by the mode's flag.
 bool collectsField(const FieldDefinition& field, RenderMode mode);
 
+// The fields a collection pass takes, in position order.
+using SelectedFields = std::vector<const FieldDefinition*>;
+
+// Collects entry after entry of one search for the mode, with the fields
+// chosen once.
+class EntryCollector {
+public:
+    EntryCollector(const DomainSettings& settings, RenderMode mode);
+    // As collectEntry.
+    CollectedEntry collect(LDAP* session, LDAPMessage* message) const;
+
+private:
+    const DomainSettings& settings;
+    RenderMode mode;
+    SelectedFields selected;
+};
+
 // Collects the fields selected for the mode, and positions 0 to 3 always.
 // An entry holding the IgnoreType value comes back dropped. Feeds the map
-// entry's postal address while DisplayMapURL is on, and a vCard's photo:
-// the first JPEG value of the VcardPhoto attribute.
+// entry's postal address while DisplayMapURL is on, and the photo: the
+// first JPEG value of the VcardPhoto attribute for a vCard, of the
+// PhotoAttribute one for an information page.
 CollectedEntry collectEntry(const DomainSettings& settings, LDAP* session, LDAPMessage* message, RenderMode mode);
 
 // Collects the fields that carry the trigger-data flag, for the trigger

@@ -226,7 +226,21 @@ int DirectorySearch::run(const std::string& filter, const ReadRequest& read)
             result = search(filter, read);
         }
     }
+    listAnswer();
     return result;
+}
+
+void DirectorySearch::listAnswer()
+{
+    order.clear();
+    verdicts.clear();
+    if (!response) {
+        return;
+    }
+    for (LDAPMessage* message = ldap_first_message(handle(), response.get()); message != nullptr;
+         message = ldap_next_message(handle(), message)) {
+        order.push_back(message);
+    }
 }
 
 void DirectorySearch::keepMatches(const TextSearch& search)
@@ -251,40 +265,52 @@ const Verdict& DirectorySearch::verdict(std::size_t n) const
 
 int DirectorySearch::sort(Ordering ordering)
 {
-    order.clear();
     if (ordering == Ordering::Classic) {
         LDAPMessage* raw = response.release();
         const int sorted = ldap_sort_entries(handle(), &raw, settings.getSortResultsBy().c_str(), compareIgnoringCase);
         response.reset(raw);
         if (sorted != LDAP_SUCCESS) {
+            order.clear();
             return sorted;
         }
-        for (LDAPMessage* message = ldap_first_message(handle(), response.get()); message != nullptr;
-             message = ldap_next_message(handle(), message)) {
-            order.push_back(message);
-        }
+        listAnswer();
         return LDAP_SUCCESS;
     }
     std::vector<std::pair<std::string, LDAPMessage*>> keyed;
-    for (LDAPMessage* message = ldap_first_message(handle(), response.get()); message != nullptr;
-         message = ldap_next_message(handle(), message)) {
+    for (LDAPMessage* message : order) {
         keyed.emplace_back(sortValue(handle(), message, settings.getSortResultsBy()), message);
     }
     collate(settings.pageLanguage(), keyed);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& left, const auto& right) { return left.first < right.first; });
-    for (const auto& [key, message] : keyed) {
-        order.push_back(message);
+    std::vector<std::size_t> positions(keyed.size());
+    for (std::size_t n = 0; n < positions.size(); ++n) {
+        positions[n] = n;
     }
+    std::stable_sort(positions.begin(), positions.end(),
+                     [&keyed](std::size_t left, std::size_t right) { return keyed[left].first < keyed[right].first; });
+    std::vector<Verdict> sortedVerdicts;
+    for (std::size_t n = 0; n < positions.size(); ++n) {
+        order[n] = keyed[positions[n]].second;
+        if (!verdicts.empty()) {
+            sortedVerdicts.push_back(std::move(verdicts[positions[n]]));
+        }
+    }
+    verdicts = std::move(sortedVerdicts);
     return LDAP_SUCCESS;
 }
 
 void DirectorySearch::visit(const std::function<void(CollectedEntry&)>& each) const
 {
+    const EntryCollector collector(settings, mode);
     for (LDAPMessage* message : order) {
-        CollectedEntry entry = collectEntry(settings, handle(), message, mode);
+        CollectedEntry entry = collector.collect(handle(), message);
         each(entry);
     }
+}
+
+SearchResponse DirectorySearch::takeResponse()
+{
+    order.clear();
+    return std::move(response);
 }
 
 bool isUnreachable(int ldapResult)
@@ -318,8 +344,15 @@ Listing searchAndCollect(const DomainSettings& settings, const std::string& filt
         listing.outcome = isUnreachable(result) ? Outcome::Unreachable : Outcome::SearchFailed;
         return listing;
     }
+    // The collation's order costs a sort key for each entry: only the
+    // entries that pass the check are sorted. The classic order sorts the
+    // library's whole answer, so the check follows it.
+    const bool checkFirst = ordering == Ordering::Collation;
+    if (check != nullptr && checkFirst) {
+        search.keepMatches(*check);
+    }
     search.sort(ordering);
-    if (check != nullptr) {
+    if (check != nullptr && !checkFirst) {
         search.keepMatches(*check);
     }
     std::size_t position = 0;
@@ -337,6 +370,7 @@ Listing searchAndCollect(const DomainSettings& settings, const std::string& filt
         }
         listing.entries.push_back(std::move(listed));
     });
+    listing.response = search.takeResponse();
     return listing;
 }
 

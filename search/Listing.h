@@ -48,10 +48,13 @@ public:
     // connection that turns out lost is replaced once and the search
     // sent again.
     int run(const std::string& filter, const ReadRequest& read = {});
-    // Orders the answer; LDAP_SUCCESS or the result code of the sort.
+    // Orders the answer; LDAP_SUCCESS or the result code of the sort. The
+    // collation orders the entries kept so far, verdicts alongside; the
+    // classic order sorts the whole answer again, so it comes before
+    // keepMatches.
     int sort(Ordering ordering);
-    // Leaves out the ordered entries that the search's check turns down;
-    // the verdict of each one kept stays beside it.
+    // Leaves out the entries that the search's check turns down; the
+    // verdict of each one kept stays beside it.
     void keepMatches(const TextSearch& search);
     // The verdict of the nth message of the order (nothing folded where
     // no check ran).
@@ -59,6 +62,8 @@ public:
     // Collects each message of the answer in order, the closing message
     // and dropped entries included, and hands it to each.
     void visit(const std::function<void(CollectedEntry&)>& each) const;
+    // The answer, for the entries collected from it to outlive the search.
+    SearchResponse takeResponse();
 
     LDAP* handle() const { return session.handle(); }
     const DirectorySession& directory() const { return session; }
@@ -66,6 +71,8 @@ public:
 private:
     std::optional<SessionFailure> openFresh();
     int search(const std::string& filter, const ReadRequest& read);
+    // The answer's messages in the directory's order, none checked.
+    void listAnswer();
     int refuseEmptyFilter();
 
     const DomainSettings& settings;
@@ -101,6 +108,8 @@ struct Listing {
     bool sizeLimited = false; // the directory's size limit cut the answer
     bool partial = false;     // the directory returned partial results only
     std::vector<ListedEntry> entries; // without dropped entries and the closing message
+    // The answer the entries' values stand in, for as long as they are kept.
+    SearchResponse response;
     // The failed session or search, as the error log shows it.
     std::string diagnostic;
 };

@@ -204,9 +204,32 @@ std::string digitsValue(const std::string& digits)
     return value;
 }
 
-// The filter item of one place, "attr=value".
+// The directory's substring index keys an assertion piece by its pieces
+// of 4 bytes at every second byte, so that a piece of odd length leaves
+// its last byte unkeyed: "Family7" is keyed as "Fami" and "mily" alone,
+// which every "Family..." holds, and the directory then reads every one of
+// them. The piece's own end, asked for beside it, keys that byte too; it
+// finds nothing the piece does not.
+std::string keyedWordItem(const std::string& attribute, const std::string& word)
+{
+    const std::string item = attribute + "=*" + escapeFilterValue(word) + "*";
+    if (word.size() <= 4 || word.size() % 2 == 0) {
+        return item;
+    }
+    std::size_t tail = word.size() - 4;
+    while (tail > 0 && (static_cast<unsigned char>(word[tail]) & 0xC0) == 0x80) {
+        --tail;
+    }
+    return "&(" + item + ")(" + attribute + "=*" + escapeFilterValue(word.substr(tail)) + "*)";
+}
+
+// The filter item of one place, "attr=value", or a filter without its
+// outer parentheses.
 std::string placeItem(const Term::Place& place, bool folding)
 {
+    if (place.kind == Term::Kind::WordStart && !folding) {
+        return keyedWordItem(place.attribute, place.pieces.front());
+    }
     auto text = [folding](const std::string& piece) {
         return folding ? foldedValue(piece) : escapeFilterValue(piece);
     };

@@ -198,7 +198,7 @@ namespace markup {
 
 namespace {
 
-const char* const kSwitchNames[] = {"html", "head", "body", "title", "h1", "h2", "h3", "table", "tr", "td", "p"};
+const char* const kSwitchNames[] = {"html", "body", "table", "p"};
 
 // " name=\"value\"" for each, and a blank after the last.
 void appendAttributes(std::string& out, std::initializer_list<Attribute> attributes)

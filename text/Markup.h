@@ -55,9 +55,12 @@ namespace markup {
 // The switching elements of the classic pages. Written without content,
 // such an element opens when it is closed and closes when it is open, so
 // a tag depends on what the page wrote before: the classic page types'
-// bytes were made that way. Each page keeps this state of its own, and
-// nothing carries over from one request to the next.
-enum class Switch { Html, Head, Body, Title, H1, H2, H3, Table, Tr, Td, P, Count };
+// bytes were made that way. Only the elements whose state depends on the
+// path taken are left here (a page that ends early leaves its document or
+// its table open; a paragraph opens or closes wherever a page stopped); the
+// others are written as fixed tags. Each page keeps this state of its
+// own, and nothing carries over from one request to the next.
+enum class Switch { Html, Body, Table, P, Count };
 
 // An attribute of an opening tag, written as it stands (the program's
 // texts and the administrator's settings, which are markup already).

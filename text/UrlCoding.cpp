@@ -78,3 +78,21 @@ std::string urlDecode(const char* text)
     }
     return out;
 }
+
+std::string base64(std::string_view bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = bytes.size() - i;
+        const unsigned long group = static_cast<unsigned long>(static_cast<unsigned char>(bytes[i])) << 16 |
+                                    (left > 1 ? static_cast<unsigned long>(static_cast<unsigned char>(bytes[i + 1])) << 8 : 0) |
+                                    (left > 2 ? static_cast<unsigned long>(static_cast<unsigned char>(bytes[i + 2])) : 0);
+        out += digits[(group >> 18) & 63];
+        out += digits[(group >> 12) & 63];
+        out += left > 1 ? digits[(group >> 6) & 63] : '=';
+        out += left > 2 ? digits[group & 63] : '=';
+    }
+    return out;
+}

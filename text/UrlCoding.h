@@ -1,4 +1,5 @@
-// URL encoding of query-string components and its reverse.
+// URL encoding of query-string components and its reverse, and the base64
+// of data: URLs and vCard photos.
 #pragma once
 
 #include <string>
@@ -12,3 +13,6 @@ void appendUrlEncoded(std::string& out, std::string_view text);
 
 // Turns "+" into blanks, then decodes percent escapes, left to right.
 std::string urlDecode(const char* text);
+
+// The standard base64 alphabet with "=" padding, no line breaks.
+std::string base64(std::string_view bytes);

@@ -73,6 +73,9 @@ void fillAddValues(Page& request);
 std::string composeCn(const Page& request);
 std::string composeDn(const Page& request, const std::string& cn);
 
+// The names of the attributes buildAdditions gives the new entry.
+std::vector<std::string> addedAttributes(const Page& request, const std::string& cn);
+
 // The composed cn, the object classes and every filled AddAttribute record.
 void buildAdditions(const Page& request, const std::string& cn, ModificationList& list);
 

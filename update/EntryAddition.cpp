@@ -15,6 +15,7 @@
 #include "render/SessionReport.h"
 #include "directory/LdapEscape.h"
 #include "update/ChangeSteps.h"
+#include "update/AuditLog.h"
 #include "update/ModificationList.h"
 
 using std::endl;
@@ -42,13 +43,11 @@ bool mandatoryValuesPresent(const Page& request)
     if (missing < 0) {
         return true;
     }
-    if (request.htmlPage()) {
-        request.out << "<b>Error!!</b>: Missing data. <p>" << endl;
-        request.out << "Data must be entered for LDAP attribute. <p> "
-             << "Data marked in " << request.settings.getConfigurationPath()
-             << " as mandatory was not entered for LDAP attribute: " << request.settings.getAddAttributeName(missing)
-             << endl;
-    }
+    request.notes() << "<b>Error!!</b>: Missing data. <p>" << endl
+                    << "Data must be entered for LDAP attribute. <p> "
+                    << "Data marked in " << request.settings.getConfigurationPath()
+                    << " as mandatory was not entered for LDAP attribute: "
+                    << request.settings.getAddAttributeName(missing) << endl;
     return false;
 }
 
@@ -115,6 +114,22 @@ void buildAdditions(const Page& request, const std::string& cn, ModificationList
     }
 }
 
+std::vector<std::string> addedAttributes(const Page& request, const std::string& cn)
+{
+    std::vector<std::string> names;
+    if (request.settings.hasDefineAddCn() && !cn.empty()) {
+        names.emplace_back("cn");
+    }
+    names.emplace_back("objectClass");
+    for (int i = 0; i < request.settings.getAddAttributeCount(); ++i) {
+        const AddAttribute& record = request.settings.addAttribute(i);
+        if (isAdded(record)) {
+            names.push_back(record.attribute);
+        }
+    }
+    return names;
+}
+
 void writeAdditionTable(const Page& request)
 {
     if (request.extraPage()) {
@@ -129,8 +144,8 @@ void writeAdditionTable(const Page& request)
     for (int i = 0; i < request.settings.getAddAttributeCount(); ++i) {
         const AddAttribute& record = request.settings.addAttribute(i);
         if (isAdded(record)) {
-            request.out << request.toggle(markup::Switch::Tr) << request.toggle(markup::Switch::Td, {{"bgcolor", "silver"}}) << record.attribute << ": "
-                        << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Td) << markup::text(record.value, request.dialect()) << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Tr)
+            request.out << "<tr><td bgcolor=\"silver\" >" << record.attribute << ": "
+                        << "</td><td>" << markup::text(record.value, request.dialect()) << "</td></tr>"
                         << endl;
         }
     }
@@ -151,11 +166,9 @@ void reportAddition(const Page& request, LDAP* session, int result, const std::s
         request.out << markup::text(dn, request.dialect()) << endl;
         return;
     }
-    if (request.htmlPage()) {
-        request.out << "<h2>Entry addition failed</h2>" << endl;
-        request.out << ldap_err2string(result) << endl;
-        request.out << "<p>" << "Adding: " << markup::text(dn, request.dialect()) << endl;
-    }
+    request.notes() << "<h2>Entry addition failed</h2>" << endl
+                    << ldap_err2string(result) << endl
+                    << "<p>" << "Adding: " << markup::text(dn, request.dialect()) << endl;
     directory::logLdapFailure(session, "ldap_add_s");
 }
 
@@ -163,26 +176,34 @@ void reportAddition(const Page& request, LDAP* session, int result, const std::s
 // ends. The session closes when it goes out of scope.
 void addToDirectory(Page& request)
 {
+    ChangeAudit audit(request, "addition", std::string());
+    audit.identity(request.settings.getBindDn());
     const cgicc::FormEntry* password = request.givenKey("addpassword");
     if (password == nullptr) {
-        if (request.htmlPage()) {
-            request.out << "<h3>Password Required</h3>" << endl;
-            request.out << "A password is required to add an entry to the database." << request.toggle(markup::Switch::P);
+        audit.stopped("no password given");
+        // The paragraph switches only on pages that write it.
+        if (request.layout().notes) {
+            request.out << "<h3>Password Required</h3>" << endl
+                        << "A password is required to add an entry to the database." << request.toggle(markup::Switch::P);
         }
         return;
     }
     DirectorySession session(request.settings, SessionAction::Addition, request.settings.getLdapServer());
     if (const std::optional<SessionFailure> failed =
             session.open(request.settings.getBindDnC(), password->getValue().c_str())) {
+        audit.result(failed->result);
         writeSessionFailure(request, SessionAction::Addition, *failed);
         return;
     }
     fillAddValues(request);
     if (!mandatoryValuesPresent(request)) {
+        audit.stopped("a mandatory value is missing");
         return;
     }
     const std::string cn = composeCn(request);
     const std::string dn = composeDn(request, cn);
+    audit.entry(dn);
+    audit.attributes(addedAttributes(request, cn));
     {
         ModificationList additions;
         buildAdditions(request, cn, additions);
@@ -190,6 +211,7 @@ void addToDirectory(Page& request)
         const int result = session.change([&](LDAP* handle, int* messageId) {
             return ldap_add_ext(handle, dn.c_str(), additions.get(), nullptr, nullptr, messageId);
         });
+        audit.result(result);
         reportAddition(request, session.handle(), result, dn);
     }
     if (request.htmlPage()) {

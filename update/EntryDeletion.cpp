@@ -8,6 +8,7 @@
 #include "directory/LdapReport.h"
 #include "render/PageFrame.h"
 #include "update/Actions.h"
+#include "update/AuditLog.h"
 #include "text/Markup.h"
 #include "directory/DirectorySession.h"
 #include "render/SessionReport.h"
@@ -47,9 +48,13 @@ void writeConfirmationCard(const Page& request, const std::string& dn)
     request.out << "</go>" << endl << "</do>" << endl << "</p>" << endl;
 }
 
-// A deck's card says what became of the deletion, in the minimal pages' words.
+// A deck's card says what became of the deletion, in the minimal pages'
+// words; other page types write no such card.
 void writeDeckNotice(const Page& request, const std::string& text, const std::string& detail = std::string())
 {
+    if (!request.layout().cards) {
+        return;
+    }
     const markup::Dialect deck = markup::Dialect::Wml;
     request.out << "<p>" << markup::text(text, deck);
     if (!detail.empty()) {
@@ -69,18 +74,10 @@ void reportDeletion(const Page& request, LDAP* session, int result, const std::s
         return;
     }
     if (result == LDAP_SUCCESS) {
-        if (request.extraPage()) {
-            request.out << "<h2>Entry Deleted</h2>" << endl << markup::text(dn);
-        } else if (request.minimalPage()) {
-            request.out << "Entry Deleted" << endl << markup::text(dn);
-        }
+        request.writeOutcome("Entry Deleted", markup::text(dn));
         return;
     }
-    if (request.extraPage()) {
-        request.out << "<h2>Delete failed</h2>" << endl;
-    } else if (request.minimalPage()) {
-        request.out << "Delete failed" << endl;
-    }
+    request.writeOutcome("Delete failed");
     request.out << ldap_err2string(result) << endl;
     directory::logLdapFailure(session, "ldap_delete_s");
 }
@@ -89,37 +86,37 @@ void reportDeletion(const Page& request, LDAP* session, int result, const std::s
 // ends. The session closes when it goes out of scope.
 void deleteFromDirectory(const Page& request, const std::string& dn)
 {
+    ChangeAudit audit(request, "deletion", dn);
+    audit.identity(request.settings.getBindDn());
     if (!request.settings.getDeleteEntry()) {
-        if (request.wmlPage()) {
-            writeDeckNotice(request, "Delete failed", kDeletionOff);
-        }
+        audit.stopped("deletion is switched off");
+        writeDeckNotice(request, "Delete failed", kDeletionOff);
         return;
     }
     DirectorySession session(request.settings, SessionAction::Deletion, request.settings.getLdapServer());
     if (const std::optional<SessionFailure> failed = session.connect()) {
+        audit.result(failed->result);
         writeSessionFailure(request, SessionAction::Deletion, *failed);
-        if (request.wmlPage()) {
-            writeDeckNotice(request, "Delete failed");
-        }
+        writeDeckNotice(request, "Delete failed");
         return;
     }
     const cgicc::FormEntry* password = request.givenKey("deletepassword");
     if (password == nullptr) {
-        if (request.htmlPage()) {
+        audit.stopped("no password given");
+        // The paragraph switches only on pages that write it.
+        if (request.layout().notes) {
             request.out << "<h3>Password Required</h3>" << endl;
             request.out << "You must enter a password. " << request.toggle(markup::Switch::P);
             request.out << "A password is required to delete an entry from the database." << request.toggle(markup::Switch::P);
-        } else if (request.wmlPage()) {
-            writeDeckNotice(request, "Password Required", "You must enter a password.");
         }
+        writeDeckNotice(request, "Password Required", "You must enter a password.");
         return;
     }
     if (const std::optional<SessionFailure> failed =
             session.bind(request.settings.getBindDnC(), password->getValue().c_str())) {
+        audit.result(failed->result);
         writeSessionFailure(request, SessionAction::Deletion, *failed);
-        if (request.wmlPage()) {
-            writeDeckNotice(request, "Delete failed");
-        }
+        writeDeckNotice(request, "Delete failed");
         return;
     }
     int result = LDAP_INVALID_DN_SYNTAX;
@@ -128,6 +125,7 @@ void deleteFromDirectory(const Page& request, const std::string& dn)
             return ldap_delete_ext(handle, dn.c_str(), nullptr, nullptr, messageId);
         });
     }
+    audit.result(result);
     reportDeletion(request, session.handle(), result, dn);
 }
 
@@ -165,9 +163,7 @@ void confirmDeletion(Page& request, const cgicc::FormEntry& createdeleteform)
 void deleteEntry(Page& request, const cgicc::FormEntry& delentry)
 {
     writePageHeader(request, "Database Information.", "delete");
-    if (request.extraPage()) {
-        request.out << request.toggle(markup::Switch::H1) << request.settings.getOrgName() << ": Database Information" << request.toggle(markup::Switch::H1) << endl;
-    }
+    request.writeFullHeading(request.settings.getOrgName() + ": Database Information");
     deleteFromDirectory(request, delentry.getValue());
     writePageFooter(request);
 }

@@ -25,6 +25,7 @@
 #include "update/ModificationList.h"
 #include "update/ChangeSteps.h"
 #include "update/TriggerDataFile.h"
+#include "update/AuditLog.h"
 
 using std::endl;
 
@@ -39,19 +40,15 @@ void writeHeadings(const Page& request)
 {
     writePageHeading(request, request.settings.getOrgName() + ": Database Update");
     if (const cgicc::FormEntry* cn = request.givenKey("ldapcn")) {
-        if (request.extraPage()) {
-            request.out << request.toggle(markup::Switch::H2) << markup::text(cn->getValue(), request.dialect()) << request.toggle(markup::Switch::H2);
-        } else if (request.minimalPage()) {
-            request.out << markup::text(cn->getValue(), request.dialect());
-        }
+        request.writeSubheading(markup::text(cn->getValue(), request.dialect()));
     }
 }
 
 void reportMissing(const Page& request, const char* heading, const char* text)
 {
-    if (request.htmlPage()) {
-        request.out << "<h3>" << heading << "</h3>" << endl;
-        request.out << text << request.toggle(markup::Switch::P);
+    // The paragraph switches only on pages that write it.
+    if (request.layout().notes) {
+        request.out << "<h3>" << heading << "</h3>" << endl << text << request.toggle(markup::Switch::P);
     }
 }
 
@@ -107,9 +104,7 @@ std::string dataCell(const std::string& text)
 bool startTriggerData(const Page& request, TriggerDataFile& file)
 {
     if (request.settings.getUpdateModifyTriggerData().empty()) {
-        if (request.htmlPage()) {
-            request.out << "Trigger data file not specified. ";
-        }
+        request.notes() << "Trigger data file not specified. ";
         return false;
     }
     for (int j = 0; j < request.settings.getFieldCount(); ++j) {
@@ -131,14 +126,10 @@ bool lockTriggerData(const Page& request, TriggerDataFile& file, bool& written)
     switch (file.open(path, kTriggerLockWait)) {
     case TriggerDataFile::Opening::Opened: break;
     case TriggerDataFile::Opening::Unopenable:
-        if (request.htmlPage()) {
-            request.out << "Trigger data file could not be opened: " << path;
-        }
+        request.notes() << "Trigger data file could not be opened: " << path;
         return false;
     case TriggerDataFile::Opening::StayedLocked:
-        if (request.htmlPage()) {
-            request.out << "Trigger data file stayed locked by another update: " << path;
-        }
+        request.notes() << "Trigger data file stayed locked by another update: " << path;
         errorlog::write("quorlex: the trigger data file stayed locked by another update for " +
                         std::to_string(kTriggerLockWait.count()) + " s: " + path);
         return false;
@@ -181,8 +172,8 @@ void writeChangeTable(const Page& request, const std::vector<SubmittedField>& fi
     }
     if (request.htmlPage()) {
         for (const SubmittedField& submitted : fields) {
-            request.out << request.toggle(markup::Switch::Tr) << request.toggle(markup::Switch::Td, {{"bgcolor", "silver"}}) << submitted.field->label << ": "
-                 << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Td) << markup::text(submitted.value, request.dialect()) << request.toggle(markup::Switch::Td) << request.toggle(markup::Switch::Tr)
+            request.out << "<tr><td bgcolor=\"silver\" >" << submitted.field->label << ": "
+                 << "</td><td>" << markup::text(submitted.value, request.dialect()) << "</td></tr>"
                  << endl;
         }
     }
@@ -223,18 +214,12 @@ bool nothingChanged(const std::vector<SubmittedField>& fields)
 void reportModification(const Page& request, LDAP* session, int result)
 {
     if (result == LDAP_SUCCESS) {
-        if (request.extraPage()) {
-            request.out << "<h2>Update Complete</h2>" << endl;
-        } else if (request.minimalPage()) {
-            request.out << "Update Complete" << endl;
-        }
+        request.writeOutcome("Update Complete");
         return;
     }
+    request.writeOutcome("Update Failed");
     if (request.extraPage()) {
-        request.out << "<h2>Update Failed</h2>" << endl;
         request.out << ldap_err2string(result) << endl;
-    } else if (request.minimalPage()) {
-        request.out << "Update Failed" << endl;
     }
     directory::logLdapFailure(session, "ldap_modify_s");
 }
@@ -245,7 +230,7 @@ void writeDataLine(const Page& request, const CollectedEntry& entry, TriggerData
         for (int j = 0; j < request.settings.getFieldCount(); ++j) {
             if (request.settings.field(j).triggerData) {
                 const FieldValue& value = entry.at(j);
-                file.write(dataCell(value.displayable ? value.value : std::string()));
+                file.write(dataCell(value.displayable ? std::string(value.value) : std::string()));
             }
         }
     }
@@ -309,11 +294,7 @@ bool runTriggerScript(const Page& request, bool dataWritten)
 
 void writeTriggerComplete(const Page& request)
 {
-    if (request.extraPage()) {
-        request.out << "<h2>Trigger Complete</h2>" << endl;
-    } else if (request.minimalPage()) {
-        request.out << "Trigger Complete" << endl;
-    }
+    request.writeOutcome("Trigger Complete");
 }
 
 void writeReturnLink(const Page& request)
@@ -330,9 +311,16 @@ void writeReturnLink(const Page& request)
 
 // The change itself: the table of submitted values, the replace list and
 // the directory's answer.
-void modifyEntry(const Page& request, DirectorySession& session, const std::string& entryDn)
+void modifyEntry(const Page& request, DirectorySession& session, const std::string& entryDn, ChangeAudit& audit)
 {
     const std::vector<SubmittedField> fields = submittedFields(request);
+    std::vector<std::string> changed;
+    for (const SubmittedField& submitted : fields) {
+        if (submitted.changed()) {
+            changed.push_back(submitted.field->attribute);
+        }
+    }
+    audit.attributes(changed);
     writeChangeTable(request, fields);
     ModificationList replacements;
     buildReplacements(fields, replacements);
@@ -351,6 +339,11 @@ void modifyEntry(const Page& request, DirectorySession& session, const std::stri
             return ldap_modify_ext(handle, entryDn.c_str(), replacements.get(), nullptr, nullptr, messageId);
         });
     }
+    if (nothingChanged(fields) && result == LDAP_SUCCESS) {
+        audit.stopped("nothing to change");
+    } else {
+        audit.result(result);
+    }
     reportModification(request, session.handle(), result);
 }
 
@@ -358,19 +351,25 @@ void modifyEntry(const Page& request, DirectorySession& session, const std::stri
 // ends; the session and the trigger data file close on every path.
 void applyUpdate(const Page& request, const std::string& entryDn)
 {
+    ChangeAudit audit(request, "update", entryDn);
     if (!request.settings.getUpdateModify()) {
+        audit.stopped("changes are switched off");
         return;
     }
     const std::optional<std::string> dn = bindDn(request);
     if (!dn) {
+        audit.stopped("no user name given");
         return;
     }
+    audit.identity(*dn);
     const std::optional<std::string> password = bindPassword(request);
     if (!password) {
+        audit.stopped("no password given");
         return;
     }
     DirectorySession session(request.settings, SessionAction::Update, request.settings.getLdapServer());
     if (const std::optional<SessionFailure> failed = session.open(dn->c_str(), password->c_str())) {
+        audit.result(failed->result);
         writeSessionFailure(request, SessionAction::Update, *failed);
         return;
     }
@@ -379,9 +378,10 @@ void applyUpdate(const Page& request, const std::string& entryDn)
     // returns, after the trigger script.
     TriggerDataFile data;
     if (trigger && !startTriggerData(request, data)) {
+        audit.stopped("the trigger data file cannot be written");
         return;
     }
-    modifyEntry(request, session, entryDn);
+    modifyEntry(request, session, entryDn, audit);
     if (trigger) {
         if (!writeDataLines(request, session.handle(), entryDn, data)) {
             return;

@@ -122,7 +122,7 @@ protected:
     {
         const quorlex::test::ConfigFile file("START:test\n" + lines);
         ServerUrl url(settings);
-        EXPECT_EQ(settings.readConfiguration("test"), "");
+        EXPECT_EQ(settings.readConfiguration("test").plain(), "");
         return url.build();
     }
     DomainSettings settings;

@@ -1,6 +1,7 @@
 // The configuration reader: directives, sections, record rules, defaults
 // and the four failure messages.
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "ConfigFile.h"
 #include "config/DomainSettings.h"
+#include "render/PageFrame.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ protected:
                      const ServerIdentity& server = {})
     {
         file.write(text);
-        return target.readConfiguration(domain, server);
+        return htmlMessage(target.readConfiguration(domain, server));
     }
 
     const quorlex::test::ConfigFile file{""};
@@ -236,6 +238,17 @@ TEST_F(Reader, TheDomainNameIsEscapedInTheMessage)
               "ERROR: No domain defined for &lt;b&gt;x&amp;y&lt;/b&gt; in <TT>" + path + "</TT>.");
 }
 
+TEST_F(Reader, TheFilesPathIsEscapedOnThePageAndPlainInTheLog)
+{
+    const std::string odd = path + "<b>&";
+    std::ofstream(odd) << kHead;
+    DomainSettings s;
+    const Message message = s.readConfiguration("test", {odd, "", 0});
+    std::remove(odd.c_str());
+    EXPECT_EQ(htmlMessage(message), "ERROR: No domain defined for test in <TT>" + path + "&lt;b&gt;&amp;</TT>.");
+    EXPECT_EQ(message.plain(), "ERROR: No domain defined for test in " + odd + ".");
+}
+
 struct FailureCase {
     const char* text;
     const char* message; // "%s" stands for the configuration path
@@ -281,7 +294,7 @@ TEST_F(Reader, AFileThatCannotBeOpened)
 {
     setenv("QUORLEX_CONF", "/nonexistent/quorlex.conf", 1);
     DomainSettings s;
-    EXPECT_EQ(s.readConfiguration("test"), "File SYS_CONFIG_FILE could not be opened");
+    EXPECT_EQ(htmlMessage(s.readConfiguration("test")), "File SYS_CONFIG_FILE could not be opened");
     unsetenv("QUORLEX_CONF");
     EXPECT_EQ(s.getOrgName(), "");
 }
@@ -318,7 +331,7 @@ TEST(AddAttributes, LookupsAndValues)
     {
         const quorlex::test::ConfigFile file(kHead + "START:test\nAddAttribute:first:givenName:F\n"
                                                      "AddAttribute:last:sn:T\nAddAttribute:other:givenName:T\n");
-        ASSERT_EQ(s.readConfiguration("test"), "");
+        ASSERT_EQ(s.readConfiguration("test").plain(), "");
     }
 
     EXPECT_EQ(s.firstMissingMandatory(), 1);

@@ -103,12 +103,29 @@ std::size_t count(const std::string& text, const std::string& word)
     return found;
 }
 
+// The server's log once it has stopped growing: slapd writes a
+// connection's lines on threads of its own, so under load the lines of the
+// previous request (its CGI twin's included) may still be on their way.
+std::string settledLog()
+{
+    std::string log = server().log();
+    for (int wait = 0; wait < 100; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::string again = server().log();
+        if (again.size() == log.size()) {
+            break;
+        }
+        log = std::move(again);
+    }
+    return log;
+}
+
 // The request on the worker; the connections the server accepted for it.
 std::size_t runCounting(FastCgiWorker& worker, const CgiRequest& sent, CgiResult& result)
 {
-    const std::size_t before = server().log().size();
+    const std::size_t before = settledLog().size();
     result = worker.run(sent);
-    return count(server().log().substr(before), "ACCEPT from");
+    return count(settledLog().substr(before), "ACCEPT from");
 }
 
 TEST(KeptConnection, IdentitiesDomainsAndChangesAlternatingOnOneWorkerAnswerAsCgiRuns)

@@ -71,7 +71,7 @@ TEST(SeveralHosts, TheResultPageOfAChangeComesThroughTheOtherHost)
         const HttpResponse result = server.get(resultQuery(change));
         EXPECT_EQ(result.status, c.status) << result.body;
         if (c.status == 200) {
-            EXPECT_IN_ORDER(result.body, {"<h1>Entry added</h1>", "cn=Two " + surname + ",ou=People"});
+            EXPECT_IN_ORDER(result.body, {"<h1>Entry added</h1>", "<strong>Two " + surname + "</strong> was added."});
         }
         // The balancer took turns: the host that made the change shows it
         // from its records too.

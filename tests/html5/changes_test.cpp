@@ -18,13 +18,6 @@ namespace {
 
 const Directory& directory() { return Directory::fixture(); }
 
-std::string statusOf(const CgiResult& result)
-{
-    const std::string headers = result.headers();
-    const std::size_t at = headers.find("Status: ");
-    return at == std::string::npos ? "200" : headers.substr(at + 8, 3);
-}
-
 // The token of the result page a change redirects to; empty when it did not.
 std::string resultToken(const CgiResult& result)
 {
@@ -116,8 +109,8 @@ TEST_F(Html5Changes, AnUpdateRedirectsToAResultPageThatReloadsWithoutChanging)
     EXPECT_EQ(statusOf(first), "200");
     EXPECT_EQ(first.out, again.out);
     EXPECT_IN_ORDER(first.body(), {"<h1>Entry updated</h1>", "<div class=\"message success\" role=\"status\">",
-                                   "<p>The entry cn=" + cn + ",ou=People,dc=example,dc=org was changed.</p>",
-                                   "<p>The update script ran.</p>",
+                                   "<p><strong>" + cn + "</strong> was changed.</p>",
+                                   "<p>The change was passed on to the update script.</p>",
                                    "<tr><th scope=\"row\">Description</th><td data-label=\"New value\">"
                                    "New &lt;b&gt;&amp;</td></tr>",
                                    "Back to the entry"});
@@ -128,7 +121,8 @@ TEST_F(Html5Changes, AnUpdateRedirectsToAResultPageThatReloadsWithoutChanging)
     // The same form posted unchanged changes nothing and says so.
     const CgiResult unchanged = postForm(modifyPost(cn, "New <b>&", "adminpw"), config());
     const CgiResult page = resultPage(resultToken(unchanged), config());
-    EXPECT_IN_ORDER(page.body(), {"<h1>Entry updated</h1>", "Nothing was changed"});
+    EXPECT_IN_ORDER(page.body(), {"<h1>No changes were made</h1>", "Nothing was changed"});
+    EXPECT_EQ(triggerRuns(), 1u);
 }
 
 TEST_F(Html5Changes, RefusalsAnswerAtOnceAndChangeNothing)
@@ -181,6 +175,81 @@ TEST_F(Html5Changes, RefusalsAnswerAtOnceAndChangeNothing)
     EXPECT_EQ(triggerRuns(), 0u);
 }
 
+// A value the directory refuses by its syntax: the page names the field and
+// what it takes, the form comes back with what was typed and the message
+// beside the field; a missing value of the add form likewise.
+TEST_F(Html5Changes, RefusedValuesBringTheFormBackWithTheMessageBesideTheField)
+{
+    const std::string cn = uniqueName("Html5 Typed");
+    const ScratchEntry entry = ScratchEntry::person(cn, {{"objectClass", "quorlexAddressCountry"}, {"description", "Old"}, {"c", "SE"}});
+    const CgiResult page = get(form({{"createupdateform", cn}, {"quorlexdomain", "test"}}), config());
+    EXPECT_IN_ORDER(page.body(), {"<title>Modify " + cn + " \u2013 "});
+    auto typed = [&](const std::string& attribute, const std::string& value) {
+        Fields fields = formInputs(page.body());
+        for (auto& [name, field] : fields) {
+            if (name == attribute && field == (attribute == "c" ? "SE" : "")) {
+                field = value;
+            } else if (name == "description") {
+                field = "Typed <too>";
+            } else if (name == "updatepassword") {
+                field = "adminpw";
+            }
+        }
+        return fields;
+    };
+    const std::string surname = uniqueName("Html5Typed");
+    RemoveAfter cleanup("cn=Ada " + surname + "," + Directory::peopleBase);
+    Config withCountry = config();
+    withCountry.setting("AddAttribute:country:c:F").setting("ObjectClass:quorlexAddressCountry");
+    const struct {
+        const char* what;
+        Fields fields;
+        std::string config;
+        std::vector<std::string> page;
+    } cases[] = {
+        {"a country that is no code", typed("c", "Sweden"), config(),
+         {"<h1>A value was not accepted</h1>",
+          "<p>Country: the directory expects a two-letter country code such as SE. Nothing was changed.</p>",
+          "<label for=\"field-9\">Country</label>",
+          "name=\"c\" autocomplete=\"country-name\" aria-describedby=\"field-9-note\" aria-invalid=\"true\" "
+          "value=\"Sweden\">",
+          "<p class=\"field-note\" id=\"field-9-note\">Country: the directory expects a two-letter country code "
+          "such as SE.</p>",
+          "name=\"description\" value=\"Typed &lt;too&gt;\">"}},
+        {"a mail address beyond ASCII", typed("mail", "olivia@exämple.org"), config(),
+         {"<p>E-mail: the directory expects plain ASCII text: letters without accents, digits and punctuation. "
+          "Nothing was changed.</p>",
+          "aria-describedby=\"field-3-note\" aria-invalid=\"true\" value=\"olivia@exämple.org\">"}},
+        {"an addition's country that is no code",
+         {{"quorlexdomain", "test"}, {"adddn", "x"}, {"addpassword", "adminpw"}, {"given", "Ada"},
+          {"surname", surname}, {"country", "Sweden"}},
+         withCountry.text(),
+         {"<h1>A value was not accepted</h1>", "<input type=\"hidden\" name=\"adddn\" value=\"x\">",
+          "<label for=\"add-given\">Given name</label><input type=\"text\" id=\"add-given\" name=\"given\" "
+          "autocomplete=\"given-name\" value=\"Ada\">",
+          "<label for=\"add-surname\">Surname *</label>",
+          "value=\"Sweden\" aria-describedby=\"add-country-note\" aria-invalid=\"true\">",
+          "<p class=\"field-note\" id=\"add-country-note\">Country: the directory expects a two-letter country "
+          "code such as SE.</p>",
+          "id=\"addpassword\""}},
+        {"an addition without its surname",
+         {{"quorlexdomain", "test"}, {"adddn", "x"}, {"addpassword", "adminpw"}, {"given", "Only"}}, config(),
+         {"<p>A value for Surname is required; nothing was added.</p>", "value=\"Only\">",
+          "name=\"surname\" autocomplete=\"family-name\" value=\"\" required aria-describedby=\"add-surname-note\" "
+          "aria-invalid=\"true\">",
+          "<p class=\"field-note\" id=\"add-surname-note\">A value for Surname is required.</p>"}},
+    };
+    for (const auto& c : cases) {
+        const CgiResult result = postForm(c.fields, c.config);
+        EXPECT_EQ(statusOf(result), "400") << c.what;
+        EXPECT_IN_ORDER(result.body(), c.page) << c.what;
+        EXPECT_TRUE(lacks(result.body(), "adminpw")) << c.what;
+    }
+    EXPECT_EQ(directory().values(entry.dn(), "c"), std::vector<std::string>{"SE"});
+    EXPECT_EQ(directory().values(entry.dn(), "description"), std::vector<std::string>{"Old"});
+    EXPECT_FALSE(directory().exists("cn=Ada " + surname + "," + Directory::peopleBase));
+}
+
 TEST_F(Html5Changes, AdditionAndDeletionLeadToTheirResultPages)
 {
     const std::string surname = uniqueName("Html5Added");
@@ -195,8 +264,9 @@ TEST_F(Html5Changes, AdditionAndDeletionLeadToTheirResultPages)
     const std::string dn = "cn=" + cn + "," + Directory::peopleBase;
     ASSERT_TRUE(directory().exists(dn));
     EXPECT_IN_ORDER(resultPage(addToken, config()).body(),
-                    {"<h1>Entry added</h1>", "The entry " + dn + " was added.", "<th scope=\"row\">sn</th>",
-                     surname, "\">Go to the new entry</a>"});
+                    {"<title>" + cn + " added \u2013 ", "<h1>Entry added</h1>",
+                     "<strong>" + cn + "</strong> was added.", "<h2>" + surname + "</h2>", "<dl class=\"entry\">",
+                     "<dt>Surname</dt><dd>" + surname + "</dd>", "<dt>Given name</dt><dd>Ada</dd>", "</dl>"});
 
     const CgiResult deleted =
         postForm({{"quorlexdomain", "test"}, {"delentry", dn}, {"deletepassword", "adminpw"}}, config());
@@ -207,7 +277,7 @@ TEST_F(Html5Changes, AdditionAndDeletionLeadToTheirResultPages)
     for (int reload = 0; reload < 2; ++reload) {
         const CgiResult page = resultPage(deleteToken, config());
         EXPECT_EQ(statusOf(page), "200");
-        EXPECT_IN_ORDER(page.body(), {"<h1>Entry deleted</h1>", "The entry " + dn + " was deleted."});
+        EXPECT_IN_ORDER(page.body(), {"<h1>Entry deleted</h1>", "<strong>" + cn + "</strong> was deleted."});
         EXPECT_TRUE(lacks(page.body(), "Back to the entry"));
     }
 }

@@ -17,6 +17,7 @@
 #include "Expect.h"
 #include "text/LanguageChoice.h"
 #include "text/Translation.h"
+#include "tests/update/ChangeTests.h"
 
 namespace quorlex::test {
 namespace {
@@ -44,11 +45,17 @@ Config languagesConfig()
     return config;
 }
 
-CgiResult request(const std::string& query, const std::string& acceptLanguage, const std::string& config)
+// A posted body makes it a POST of that form.
+CgiResult request(const std::string& query, const std::string& acceptLanguage, const std::string& config,
+                  const std::string& posted = std::string())
 {
     CgiRequest run;
     run.query = query + "&quorlexdomain=" + Config::domain;
     run.config = config;
+    if (!posted.empty()) {
+        run.method = "POST";
+        run.body = posted;
+    }
     if (!acceptLanguage.empty()) {
         run.environment.emplace_back("HTTP_ACCEPT_LANGUAGE", acceptLanguage);
     }
@@ -287,26 +294,40 @@ TEST(Html5Languages, EveryPageHoldsNoEnglishInterfaceText)
     const std::string pot = catalogFolder() + "/../po/quorlex.pot";
     const Catalog english = readCatalog(pot);
     ASSERT_GT(english.english.size(), 50u) << pot;
+    // The modify form posted back with a wrong or no password: the refusal
+    // and the typed form with the note beside the password input.
+    auto modifyPosted = [&](const std::string& password) {
+        Fields fields = formInputs(request("createupdateform=John+Smith", "", config).body());
+        for (auto& [name, value] : fields) {
+            if (name == "updatepassword") {
+                value = password;
+            }
+        }
+        return formBody(fields);
+    };
     const struct {
         const char* name;
         std::string query;
         const char* status;
+        std::string posted;
     } pages[] = {
-        {"search", "", "200"},
-        {"result", "selectoption=surname&searchfor=Smith*", "200"},
-        {"empty result", "selectoption=surname&searchfor=Nobody", "200"},
-        {"information", "info=John+Smith", "200"},
-        {"modify", "createupdateform=John+Smith", "200"},
-        {"no such entry", "info=Nobody+Here", "404"},
-        {"unknown option", "selectoption=shoe&searchfor=42", "400"},
-        {"no such page", "selectoption=surname&searchfor=Smith*&page=9", "404"},
-        {"nothing to do", "selectoption=surname", "400"},
+        {"search", "", "200", ""},
+        {"result", "selectoption=surname&searchfor=Smith*", "200", ""},
+        {"empty result", "selectoption=surname&searchfor=Nobody", "200", ""},
+        {"information", "info=John+Smith", "200", ""},
+        {"modify", "createupdateform=John+Smith", "200", ""},
+        {"no such entry", "info=Nobody+Here", "404", ""},
+        {"unknown option", "selectoption=shoe&searchfor=42", "400", ""},
+        {"no such page", "selectoption=surname&searchfor=Smith*&page=9", "404", ""},
+        {"nothing to do", "selectoption=surname", "400", ""},
+        {"modify with a wrong password", "", "403", modifyPosted("wrong")},
+        {"modify without a password", "", "400", modifyPosted("")},
     };
     for (const char* language : kLanguages) {
         const Catalog translated =
             readCatalog(std::string(QUORLEX_SOURCE_DIR) + "/po/" + language + ".po");
         for (const auto& page : pages) {
-            const CgiResult result = request(page.query, language, config);
+            const CgiResult result = request(page.query, language, config, page.posted);
             const std::string where = std::string(language) + " " + page.name;
             ASSERT_EQ(result.exitStatus, 0) << where;
             const std::string headers = result.headers();
@@ -315,6 +336,9 @@ TEST(Html5Languages, EveryPageHoldsNoEnglishInterfaceText)
                 EXPECT_IN_ORDER(headers, {std::string("Status: ") + page.status}) << where;
             }
             const std::string body = result.body();
+            if (!page.posted.empty()) {
+                EXPECT_IN_ORDER(body, {"<form class=\"change-form\"", "id=\"updatepassword-note\""}) << where;
+            }
             const bool rtl = std::string(language) == "ar";
             EXPECT_IN_ORDER(body, {std::string("<html lang=\"") + language + "\"" + (rtl ? " dir=\"rtl\">" : ">")})
                 << where;

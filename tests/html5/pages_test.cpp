@@ -61,7 +61,7 @@ TEST(Html5Pages, DocumentStructure)
     const std::string page = result.body();
     EXPECT_IN_ORDER(page, {"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n"
                            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                           "<title>Search results - QUORLEX</title>\n<style>",
+                           "<title>Search results \u2013 QUORLEX</title>\n<style>",
                            "</head>\n<body>\n", "<header class=\"site-header\">",
                            "<nav aria-label=\"Directory search\">",
                            "<form class=\"search-form\" role=\"search\" method=\"get\" action=\"/cgi-bin/quorlex.cgi\">",
@@ -113,7 +113,7 @@ std::string hashSources(const std::vector<std::string>& texts)
 }
 
 // Every page carries the policy that allows exactly its own inline style
-// and script elements and nothing of another origin, and the headers
+// and script elements, its own script files, and nothing of another origin, and the headers
 // against framing, sniffing and leaking the address; so does the vCard
 // download, which has neither.
 TEST(Html5Pages, EveryPageCarriesTheSecurityHeaders)
@@ -136,7 +136,10 @@ TEST(Html5Pages, EveryPageCarriesTheSecurityHeaders)
         ASSERT_EQ(result.exitStatus, 0);
         const std::string page = result.body();
         const std::vector<std::string> scripts = elementTexts(page, "script");
-        const std::string scriptSources = scripts.empty() ? " 'none'" : hashSources(scripts);
+        // A script file of the program's own (the modify form's) adds 'self'.
+        const bool ownScript = page.find("<script src=") != std::string::npos;
+        const std::string scriptSources =
+            scripts.empty() && !ownScript ? " 'none'" : (ownScript ? " 'self'" : "") + hashSources(scripts);
         EXPECT_IN_ORDER(result.headers() + "\n",
                         {"\nContent-Security-Policy: default-src 'none'; style-src 'self'" +
                              hashSources(elementTexts(page, "style")) + "; script-src" + scriptSources +
@@ -299,7 +302,8 @@ TEST(Html5Pages, ControlCharactersAndBytesThatAreNotUtf8BecomeReplacementCharact
     const CgiResult confirmation = html5Get({{"createdeleteform", person.dn()}}, config.text());
     EXPECT_EQ(statusOf(confirmation), "200");
     const std::string rest = name.substr(3) + ",ou=People,dc=example,dc=org";
-    EXPECT_IN_ORDER(confirmation.body(), {"<strong>cn=Ctl" + replacement + rest + "</strong>",
+    EXPECT_IN_ORDER(confirmation.body(), {"<h1>Delete Ctl" + replacement + name.substr(3) + "?</h1>",
+                                          "Its name in the directory: cn=Ctl" + replacement + rest,
                                           "name=\"delentry\" value=\"cn=Ctl\\01" + rest + "\""});
     EXPECT_TRUE(fitForHtmlParser(confirmation.body()));
 }

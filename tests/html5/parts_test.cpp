@@ -67,7 +67,7 @@ protected:
     {
         file.write("program:quorlex\nversion:1.10\nSTART:test\n" + lines);
         DomainSettings settings;
-        EXPECT_EQ(settings.readConfiguration("test"), "");
+        EXPECT_EQ(settings.readConfiguration("test").plain(), "");
         return settings;
     }
 

@@ -25,13 +25,6 @@ namespace {
 
 const std::string kKey = "0123456789abcdef0123456789abcdef-shared-by-every-host";
 
-std::string statusOf(const CgiResult& result)
-{
-    const std::string headers = result.headers();
-    const std::size_t at = headers.find("Status: ");
-    return at == std::string::npos ? "200" : headers.substr(at + 8, 3);
-}
-
 // The signed token of the redirect; empty when there is none.
 std::string signedToken(const CgiResult& result)
 {
@@ -122,7 +115,7 @@ TEST_F(SignedResults, AChangeThroughOneHostShowsItsResultThroughAnother)
 
     const CgiResult shown = resultPage(token, host("two"));
     EXPECT_EQ(statusOf(shown), "200");
-    EXPECT_IN_ORDER(shown.body(), {"<h1>Entry updated</h1>", "<p>The entry " + entry.dn() + " was changed.</p>",
+    EXPECT_IN_ORDER(shown.body(), {"<h1>Entry updated</h1>", "<p><strong>" + cn + "</strong> was changed.</p>",
                                    "<p>Changed fields:</p>", "<li>Description</li>", "Back to the entry"});
     EXPECT_TRUE(lacks(shown.body(), "Secret new value")) << "the link carries no values";
     EXPECT_EQ(resultPage(token, host("two")).out, shown.out);

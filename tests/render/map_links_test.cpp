@@ -41,7 +41,7 @@ protected:
     {
         const quorlex::test::ConfigFile file(kConfiguration);
         DomainSettings settings;
-        ASSERT_EQ(settings.readConfiguration("test"), "");
+        ASSERT_EQ(settings.readConfiguration("test").plain(), "");
         map = settings.map();
     }
 

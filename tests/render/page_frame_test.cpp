@@ -56,8 +56,8 @@ TEST(PageFrame, RequestsInOneProcessKeepTheirOwnSettings)
 {
     PreparedRequest deck(kHead + "START:test\nPageType:WmlMinimal\nOrgName:Deck Org\n");
     PreparedRequest page(kHead + "START:other\nOrgName:Page Org\nTextColor:#123456\n", "", "other");
-    writeErrorPage(deck.request(), "first <TT>message</TT>");
-    writeErrorPage(page.request(), "second");
+    writeErrorPage(deck.request(), Message("first ").code("message"));
+    writeErrorPage(page.request(), Message("second"));
     writePageHeader(deck.request(), "Title.", "card");
     EXPECT_EQ(deck.output(), "Content-Type: text/vnd.wap.wml; charset=UTF-8\n\n"
                              "<?xml version=\"1.0\"?>\n"

@@ -38,9 +38,9 @@ PreparedRequest::PreparedRequest(const std::string& configuration, const std::st
       }),
       request_(std::make_unique<Request>(response))
 {
-    EXPECT_EQ(request_->readForm(input), "");
+    EXPECT_EQ(request_->readForm(input).plain(), "");
     const ConfigFile file(configuration);
-    EXPECT_EQ(request_->readSettings(domain), "");
+    EXPECT_EQ(request_->readSettings(domain).plain(), "");
 }
 
 std::string PreparedRequest::output()

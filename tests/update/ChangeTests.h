@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "CgiRun.h"
 #include "Directory.h"
 #include "Ports.h"
@@ -35,6 +37,14 @@ inline std::string formBody(const Fields& fields)
 }
 
 inline CgiResult postForm(const Fields& fields, const std::string& config) { return post(formBody(fields), config); }
+
+// The response's status code; 200 when it names none.
+inline std::string statusOf(const CgiResult& result)
+{
+    const std::string headers = result.headers();
+    const std::size_t at = headers.find("Status: ");
+    return at == std::string::npos ? "200" : headers.substr(at + 8, 3);
+}
 
 // A port of 127.0.0.1 on which nothing listens.
 inline int closedPort() { return freePort(); }
@@ -185,6 +195,49 @@ inline std::string cardInput(const std::string& deck, const std::string& label)
 
 // A fresh directory for one test's data file, script and script output,
 // removed with its content at the end.
+// The inputs and text areas of the page's forms in page order, as a browser
+// submits them: a text area's line breaks as CR LF, a box only when it is
+// checked, no file input (a file goes in a part of its own).
+inline Fields formControls(const std::string& page)
+{
+    Fields controls;
+    std::size_t at = 0;
+    while ((at = page.find_first_of('<', at)) != std::string::npos) {
+        const bool input = page.compare(at, 7, "<input ") == 0;
+        const bool area = page.compare(at, 10, "<textarea ") == 0;
+        const std::size_t close = page.find('>', at);
+        const std::string tag = page.substr(at, close - at);
+        const std::optional<std::string> name = tagAttribute(tag, "name");
+        const std::string type = tagAttribute(tag, "type").value_or("text");
+        const bool sent = type != "file" && (type != "checkbox" || tag.find(" checked") != std::string::npos);
+        if (input && name && sent) {
+            controls.emplace_back(*name, unescapeMarkup(tagAttribute(tag, "value").value_or("")));
+        } else if (area && name) {
+            std::string text = unescapeMarkup(page.substr(close + 1, page.find("</textarea>", close) - close - 1));
+            std::string submitted;
+            for (char c : text) {
+                submitted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            }
+            controls.emplace_back(*name, submitted);
+        }
+        at = close;
+    }
+    return controls;
+}
+
+// The value of the n-th control of that name (from 0).
+inline std::string& control(Fields& fields, const std::string& name, std::size_t n)
+{
+    for (auto& [key, value] : fields) {
+        if (key == name && n-- == 0) {
+            return value;
+        }
+    }
+    ADD_FAILURE() << "no control " << name;
+    static std::string none;
+    return none;
+}
+
 class WorkDir {
 public:
     WorkDir()

@@ -139,7 +139,7 @@ async function modify(browser, width, state) {
     await (await browser.find("#updatepassword")).sendKeys(ADMIN_PASSWORD);
     const before = ldapEntry(`(cn=${person})`, "title", "modifyTimestamp");
     const runsBefore = occurrences(triggerLog(), "update\n");
-    await clickAndWait(browser, await browser.find(".change-form button"), "Entry updated");
+    await clickAndWait(browser, await browser.find(".change-form button[type=submit]"), "Entry updated");
     const resultUrl = await browser.currentUrl();
     check(/[?&]changeresult=[0-9a-f]{32}(&|$)/.test(resultUrl), `the update did not lead to a result page: ${resultUrl}`);
     const shown = await bodyText(browser);
@@ -186,11 +186,13 @@ async function addAndDelete(browser, width) {
         "the added entry");
     await checkPage(browser, width, "add-result");
 
-    await clickAndWait(browser, await linkByText(browser, "Go to the new entry"), "+46 31 555 0999");
-    await clickAndWait(browser, await linkByText(browser, "Delete", "main .actions"), "Delete the entry");
+    // The result shows the new entry as its information page does, with its links.
+    check((await (await browser.find("main")).text()).includes("+46 31 555 0999"),
+        "the result page does not show the new entry's telephone number");
+    await clickAndWait(browser, await linkByText(browser, "Delete", "main .actions"), `Delete ${cn}?`);
     await checkPage(browser, width, "delete-confirmation");
     await (await browser.find("#deletepassword")).sendKeys(ADMIN_PASSWORD);
-    await clickAndWait(browser, await browser.find(".change-form button"), "Entry deleted");
+    await clickAndWait(browser, await browser.find(".change-form button[type=submit]"), "Entry deleted");
     checkEqual(ldapEntries(`(cn=${cn})`).length, 0, `entries named ${cn} after the deletion`);
     await checkPage(browser, width, "delete-result");
     const loadedAt = await browser.execute("return window.performance.timeOrigin;");
@@ -258,6 +260,129 @@ async function withoutScripts() {
     }
 }
 
+// A person with two mobiles and two mail addresses, edited with the
+// keyboard alone: Tab and Shift+Tab between the inputs, one value changed,
+// one emptied, one more added through each key that presses a button,
+// sign-in and Enter to save. The directory then holds exactly the values
+// the form ended with, and the entry shows them.
+const NWOSU = "Amara Nwosu";
+const TAB = "\uE004";
+const SHIFT = "\uE008";
+const CONTROL = "\uE009";
+const BACKSPACE = "\uE003";
+const SPACE = "\uE00D";
+
+function focused(browser) {
+    return browser.execute(
+        "const e = document.activeElement;" +
+        "return e ? [e.id || e.getAttribute('aria-label') || e.textContent.trim(), e.matches('input, textarea') ? e.value : null] : null;");
+}
+
+// Tab (or Shift+Tab) until the element of that id has the focus.
+async function tabTo(browser, id, backwards = false) {
+    for (let presses = 0; presses < 80; presses++) {
+        if ((await browser.execute("return document.activeElement && document.activeElement.id;")) === id) return;
+        await browser.press(backwards ? [SHIFT, TAB] : TAB);
+    }
+    throw new CheckFailed(`the focus never reached #${id}; it rests on ${JSON.stringify(await focused(browser))}`);
+}
+
+// The texts of the cells of each row the selector finds (or of the
+// elements the row function picks), lines kept.
+function tableRows(browser, selector, cells = (row) => Array.from(row.children)) {
+    return browser.execute(`return Array.from(document.querySelectorAll(arguments[0]))
+        .map((row) => (${cells.toString()})(row).map((cell) => cell.innerText.trim()));`, selector);
+}
+
+async function pressAndCheckFocus(browser, stroke, expected, what) {
+    await browser.press(stroke);
+    checkEqual(await focused(browser), expected, what);
+}
+
+async function multiValuedWithKeyboard() {
+    const width = 1280;
+    const browser = await startBrowser(width, [], "html5-keyboard");
+    try {
+        const before = ldapEntry(`(cn=${NWOSU})`, "telephoneNumber", "mobile", "mail");
+        checkEqual([before.telephonenumber, before.mobile, before.mail],
+            [["+46 31 555 0150"], ["+46 70 555 0151", "+46 70 555 0152"], ["amara.nwosu@example.com", "amara@sales.example.com"]],
+            "the entry before the walk");
+        const info = `${BASE}cgi-bin/quorlex.cgi?quorlexdomain=${DOMAIN}&info=${encodeURIComponent(NWOSU)}`;
+        await browser.navigate(info);
+        let loadedAt = await browser.execute("return window.performance.timeOrigin;");
+        for (let presses = 0; ; presses++) {
+            check(presses < 60, "Tab never reached the Modify link");
+            await browser.press(TAB);
+            const link = await browser.execute(
+                "const e = document.activeElement; return e && e.closest('main .actions') ? e.textContent.trim() : null;");
+            if (link === "Modify") break;
+        }
+        await browser.press(ENTER);
+        await waitForLoad(browser, loadedAt, "Save changes");
+        const formLoadedAt = await browser.execute("return window.performance.timeOrigin;");
+        checkEqual(await heading(browser), ["Modify Nwosu, Amara"], "heading of the modify form");
+        checkEqual(await browser.execute("return Array.from(document.querySelectorAll('button.add-value')).length > 0;"),
+            true, "the Add another buttons");
+        await checkPage(browser, width, "multi-valued-form");
+
+        // The first mail address emptied, then back to the second mobile.
+        await tabTo(browser, "field-8");
+        await browser.press([CONTROL, "a"], BACKSPACE);
+        await pressAndCheckFocus(browser, [SHIFT, TAB], ["Add another Mobile", null], "Shift+Tab from the first mail");
+        await pressAndCheckFocus(browser, [SHIFT, TAB], ["field-7-2", ""], "Shift+Tab to the empty mobile");
+        await pressAndCheckFocus(browser, [SHIFT, TAB], ["field-7-1", "+46 70 555 0152"], "Shift+Tab to the second mobile");
+        await browser.press([CONTROL, "a"], "+46 70 555 0153");
+
+        // Space on the mobiles' button, Enter on the mails': each a new,
+        // focused input, and the form stays where it is.
+        await browser.press(TAB);
+        await pressAndCheckFocus(browser, TAB, ["Add another Mobile", null], "Tab to the mobiles' Add another");
+        await pressAndCheckFocus(browser, SPACE, ["field-7-3", ""], "the input Space added");
+        await browser.press("+46 70 555 0154");
+        await pressAndCheckFocus(browser, TAB, ["Add another Mobile", null], "Tab from the added mobile");
+        await pressAndCheckFocus(browser, TAB, ["field-8", ""], "Tab to the emptied mail");
+        await tabTo(browser, "field-8-2");
+        await pressAndCheckFocus(browser, TAB, ["Add another E-mail", null], "Tab to the mails' Add another");
+        await pressAndCheckFocus(browser, ENTER, ["field-8-3", ""], "the input Enter added");
+        await browser.press("a.nwosu@example.com");
+        checkEqual(await browser.execute("return window.performance.timeOrigin;"), formLoadedAt,
+            "the page after the Add another buttons (a button that adds an input sent the form)");
+        checkEqual(ldapEntry(`(cn=${NWOSU})`, "telephoneNumber", "mobile", "mail"), before, "the entry before saving");
+        await checkPage(browser, width, "multi-valued-form-edited");
+
+        // Sign-in: the Admin Id as the form offers it, the password typed.
+        await tabTo(browser, "updatebinddn");
+        checkEqual(await focused(browser), ["updatebinddn", "admin"], "the Admin Id input");
+        await pressAndCheckFocus(browser, TAB, ["updatepassword", ""], "Tab to the password");
+        await browser.press(ADMIN_PASSWORD);
+        loadedAt = await browser.execute("return window.performance.timeOrigin;");
+        await browser.press(ENTER);
+        await waitForLoad(browser, loadedAt, "Entry updated");
+        check(/[?&]changeresult=[0-9a-f]{32}(&|$)/.test(await browser.currentUrl()), "Enter did not lead to a result page");
+        const expected = {
+            telephonenumber: ["+46 31 555 0150"],
+            mobile: ["+46 70 555 0151", "+46 70 555 0153", "+46 70 555 0154"],
+            mail: ["amara@sales.example.com", "a.nwosu@example.com"],
+        };
+        // The added values of a field share its cell, by line or by blank.
+        const resultRows = (await tableRows(browser, ".results tbody tr"))
+            .map((row) => row.map((cell) => cell.replace(/\s+/g, " ")));
+        checkEqual(resultRows, [["Mobile", "+46 70 555 0153 +46 70 555 0154"], ["E-mail", "a.nwosu@example.com"]],
+            "the fields and new values on the result page");
+        await checkPage(browser, width, "multi-valued-result");
+        const after = ldapEntry(`(cn=${NWOSU})`, "telephoneNumber", "mobile", "mail");
+        checkEqual(Object.fromEntries(Object.entries(after).filter(([name]) => name !== "dn")), expected,
+            "the entry in the directory after the update");
+        await browser.navigate(info);
+        checkEqual(await tableRows(browser, "dl.entry dt", (dt) => [dt, dt.nextElementSibling]).then(
+            (rows) => rows.filter(([field]) => ["Telephone", "Mobile", "E-mail"].includes(field))),
+            [["Telephone", "+46 31 555 0150"], ["Mobile", expected.mobile.join("\n")], ["E-mail", expected.mail.join("\n")]],
+            "the fields of the information page after the update");
+    } finally {
+        await browser.quit().catch((error) => console.log(`# closing the browser: ${error.message}`));
+    }
+}
+
 // ------------------------------------------------------------------- main
 
 const steps = [
@@ -282,6 +407,14 @@ async function main() {
     } catch (error) {
         failed++;
         reportFailure(scriptless, "the search without JavaScript", error);
+    }
+    const keyboard = ++counter.n;
+    try {
+        await multiValuedWithKeyboard();
+        console.log(`ok ${keyboard} - several values of a field edited with the keyboard alone`);
+    } catch (error) {
+        failed++;
+        reportFailure(keyboard, "several values of a field edited with the keyboard alone", error);
     }
     finishWalk(pageChecks, counter, failed);
 }

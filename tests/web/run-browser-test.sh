@@ -53,7 +53,7 @@ profile_processes() {
     for dir in /proc/[0-9]*; do
         pid="${dir#/proc/}"
         [ "$pid" != "$$" ] || continue
-        tr '\0' ' ' <"$dir/cmdline" 2>/dev/null | grep -qF -- "--user-data-dir=$profile" && echo "$pid"
+        { tr '\0' ' ' <"$dir/cmdline"; } 2>/dev/null | grep -qF -- "--user-data-dir=$profile" && echo "$pid"
     done
 }
 

@@ -147,6 +147,22 @@ export class Session {
         return this.command("POST", "/frame", { id: null });
     }
 
+    // Keys pressed on whatever has the focus, as on a keyboard: a string is
+    // typed key by key, an array is a chord whose keys are held down
+    // together ([SHIFT, TAB]).
+    async press(...strokes) {
+        const actions = [];
+        for (const stroke of strokes) {
+            const keys = Array.isArray(stroke) ? [stroke] : [...stroke].map((key) => [key]);
+            for (const chord of keys) {
+                for (const key of chord) actions.push({ type: "keyDown", value: key });
+                for (const key of [...chord].reverse()) actions.push({ type: "keyUp", value: key });
+            }
+        }
+        await this.command("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+        await this.command("DELETE", "/actions");
+    }
+
     // A command of the Chrome DevTools protocol, through chromedriver.
     devtools(cmd, params = {}) {
         return this.command("POST", "/goog/cdp/execute", { cmd, params });
