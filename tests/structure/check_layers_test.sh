@@ -20,16 +20,16 @@ fail() {
 # tree DIR LAYER_LINE FILE=INCLUDED... : a README with the line, and each
 # FILE including the headers after its "=" (comma-separated).
 tree() {
-    local dir="$1" spec file
+    local dir="$1" source file
     mkdir -p "$dir"
     printf '# Tree\n\n## Layout of the code\n\n%s\n' "$2" >"$dir/README.md"
     shift 2
-    for spec in "$@"; do
-        file="$dir/${spec%%=*}"
+    for source in "$@"; do
+        file="$dir/${source%%=*}"
         mkdir -p "$(dirname "$file")"
         : >>"$file"
-        if [[ "$spec" == *=?* ]]; then
-            tr ',' '\n' <<<"${spec#*=}" | while read -r header; do
+        if [[ "$source" == *=?* ]]; then
+            tr ',' '\n' <<<"${source#*=}" | while read -r header; do
                 printf '#include "%s"\n' "$header"
             done >>"$file"
         fi
