@@ -12,16 +12,19 @@ work=$2
 modules=/usr/lib/apache2/modules
 ldap_port=$(cat "$QUORLEX_TEST_DIRECTORY/port")
 served=""
-if [ "$(id -u)" -eq 0 ] && [ "$root" != / ]; then
+if [ "$(id -u)" -eq 0 ]; then
     # As root Apache runs the program as www-data, which must be able to
-    # search every folder on the way to it: a checkout below a private
-    # folder (mode 700, as mktemp makes them) would refuse it. So the
-    # unpacked package and the site are served from a folder of their own.
+    # search every folder on the way to it and to the CGI daemon's socket:
+    # a checkout below a private folder (mode 700, as mktemp makes them)
+    # would refuse it. So the site (and an unpacked package) are served
+    # from a folder of their own.
     served=$(mktemp -d /tmp/quorlex-apache-snippet.XXXXXX)
     chmod 755 "$served"
     trap 'rm -rf "$served"' EXIT
-    cp -a "$root/." "$served/root"
-    root=$served/root
+    if [ "$root" != / ]; then
+        cp -a "$root/." "$served/root"
+        root=$served/root
+    fi
     work=$served/work
 fi
 rm -rf "$work" && mkdir -p "$work/www"

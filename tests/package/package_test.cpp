@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -61,7 +63,9 @@ TEST(Package, TheConfigurationIsAConffileReadableByTheWebServerGroupOnly)
                              "/etc/lighttpd/conf-available/50-quorlex.conf\n"
                              "/etc/quorlex.conf\n");
 
-    const ProcessResult check = run({root() + "/usr/sbin/quorlex-check", path});
+    // The unpacked file is read where the build put it, by this user; as
+    // the web server's user the installation test checks the installed one.
+    const ProcessResult check = run({root() + "/usr/sbin/quorlex-check", "--user", std::string(getpwuid(geteuid())->pw_name), path});
     EXPECT_TRUE(check.exitedWith(0)) << check;
     EXPECT_EQ(check.out, path + ": no errors\n");
 }
