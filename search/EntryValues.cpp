@@ -1,29 +1,21 @@
 #include "search/EntryValues.h"
 
 #include "config/DomainSettings.h"
+#include "directory/EntryReader.h"
 
 #include <strings.h>
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "text/Markup.h"
 #include "text/PlainText.h"
 
 namespace {
 
+// What a value equal to IgnoreType does.
 enum class IgnoreRule { DropEntry, SkipAttribute };
-
-struct CollectionRules {
-    IgnoreRule ignore;
-    bool feedMap;
-    bool markMail;
-};
-
-bool sameName(std::string_view left, std::string_view right)
-{
-    return left.size() == right.size() && strncasecmp(left.data(), right.data(), left.size()) == 0;
-}
 
 // The fields that pass the test, in position order.
 template <typename Test> SelectedFields selectedFields(const DomainSettings& settings, Test selects)
@@ -37,51 +29,50 @@ template <typename Test> SelectedFields selectedFields(const DomainSettings& set
     return selected;
 }
 
-// The first selected field whose attribute equals the name in any letter
-// case; -1 when none does.
-int positionFor(const SelectedFields& selected, std::string_view name)
+bool isIgnored(const std::string& ignore, std::string_view value)
 {
-    for (const FieldDefinition* field : selected) {
-        if (sameName(field->attribute, name)) {
-            return field->position;
-        }
-    }
-    return -1;
+    return !ignore.empty() && ignore.size() == value.size() &&
+           strncasecmp(ignore.c_str(), value.data(), value.size()) == 0;
 }
 
-bool isIgnored(const DomainSettings& settings, const berval& value)
+// Forgets what the entry held and keeps its storage.
+void clearEntry(CollectedEntry& entry, std::size_t fields)
 {
-    const std::string& ignore = settings.getIgnoreType();
-    return !ignore.empty() && value.bv_val != nullptr && ignore.size() == value.bv_len &&
-           strncasecmp(ignore.c_str(), value.bv_val, value.bv_len) == 0;
+    entry.dn.clear();
+    entry.values.resize(fields);
+    for (FieldValue& field : entry.values) {
+        field.value = std::string_view();
+        field.displayable = false;
+        field.isMail = false;
+        field.values.clear();
+    }
+    entry.dropped = false;
+    entry.address.clear();
+    entry.photo.clear();
 }
 
 // Takes the values of one attribute, as they stand in the message; false
 // when the entry is to be dropped.
-bool collectAttribute(const DomainSettings& settings, std::string_view name, const berval* values,
-                      const CollectionRules& rules, const SelectedFields& selected, CollectedEntry& entry)
+bool collectAttribute(const DomainSettings& settings, const AttributeRole& role, directory::BerElements values,
+                      IgnoreRule ignoreRule, CollectedEntry& entry)
 {
-    if (values == nullptr) {
-        return true;
-    }
-    const int position = positionFor(selected, name);
-    const bool fromMail = rules.markMail && sameName(name, "mail");
-    for (const berval* value = values; value->bv_val != nullptr; ++value) {
-        if (isIgnored(settings, *value)) {
-            return rules.ignore != IgnoreRule::DropEntry;
+    const std::string& ignore = settings.getIgnoreType();
+    FieldValue* field = role.position >= 0 ? &entry.values[static_cast<std::size_t>(role.position)] : nullptr;
+    std::string_view value;
+    while (values.next(value)) {
+        if (isIgnored(ignore, value)) {
+            return ignoreRule != IgnoreRule::DropEntry;
         }
-        const bool plain = isPrintableValue(value->bv_val, value->bv_len) == 0;
-        if (position >= 0) {
-            FieldValue& field = entry.values[position];
-            field.value = std::string_view(value->bv_val, value->bv_len);
-            field.displayable = field.displayable || plain;
-            field.isMail = field.isMail || fromMail;
-            field.values.push_back({field.value, plain});
+        const bool plain = isPrintableValue(value.data(), value.size()) == 0;
+        if (field != nullptr) {
+            field->value = value;
+            field->displayable = field->displayable || plain;
+            field->isMail = field->isMail || role.fromMail;
+            field->values.push_back({value, plain});
         }
-        if (rules.feedMap && plain) {
+        if (role.addressPart >= 0 && plain) {
             // The address takes a value as text, up to a NUL byte in it.
-            entry.address.feed(settings.map(), name,
-                               std::string_view(value->bv_val, strnlen(value->bv_val, value->bv_len)));
+            entry.address.feedPart(role.addressPart, value.substr(0, strnlen(value.data(), value.size())));
         }
     }
     return true;
@@ -89,33 +80,22 @@ bool collectAttribute(const DomainSettings& settings, std::string_view name, con
 
 // One walk over the entry's attributes: names and values are read where
 // they stand in the message, each attribute once, without copies.
-CollectedEntry collect(const DomainSettings& settings, LDAP* session, LDAPMessage* message, const CollectionRules& rules,
-                       const SelectedFields& selected)
+void collect(const DomainSettings& settings, LDAP* session, LDAPMessage* message, IgnoreRule ignoreRule,
+             AttributeRoles& roles, CollectedEntry& entry)
 {
-    CollectedEntry entry;
-    entry.values.resize(static_cast<std::size_t>(settings.getFieldCount()));
-    if (ldap_msgtype(message) != LDAP_RES_SEARCH_ENTRY) {
-        return entry;
+    clearEntry(entry, static_cast<std::size_t>(settings.getFieldCount()));
+    directory::EntryReader reader(session, message);
+    if (!reader.isEntry()) {
+        return;
     }
-    BerElement* rawCursor = nullptr;
-    berval dn{0, nullptr};
-    const int read = ldap_get_dn_ber(session, message, &rawCursor, &dn);
-    const AttributeCursor cursor(rawCursor);
-    if (read != LDAP_SUCCESS) {
-        return entry;
-    }
-    entry.dn.assign(dn.bv_val, dn.bv_len);
-    berval name{0, nullptr};
-    berval* values = nullptr;
-    while (ldap_get_attribute_ber(session, message, cursor.get(), &name, &values) == LDAP_SUCCESS &&
-           name.bv_val != nullptr) {
-        const InPlaceValues owner(values);
-        if (!collectAttribute(settings, std::string_view(name.bv_val, name.bv_len), values, rules, selected, entry)) {
+    entry.dn.assign(reader.dn());
+    directory::EntryAttribute attribute;
+    for (std::size_t ordinal = 0; reader.next(attribute); ++ordinal) {
+        if (!collectAttribute(settings, roles.of(ordinal, attribute.name), attribute.values, ignoreRule, entry)) {
             entry.dropped = true;
             break;
         }
     }
-    return entry;
 }
 
 // The first value of the attribute that is a JPEG file; empty when there
@@ -171,21 +151,66 @@ const FieldValue& CollectedEntry::at(int position) const
     return values[static_cast<std::size_t>(position)];
 }
 
-EntryCollector::EntryCollector(const DomainSettings& settings, RenderMode mode)
-    : settings(settings), mode(mode),
-      selected(selectedFields(settings, [mode](const FieldDefinition& f) { return collectsField(f, mode); }))
+AttributeRoles::AttributeRoles(const DomainSettings& settings, SelectedFields selected, bool markMail, bool feedMap)
+    : settings(settings), selected(std::move(selected)), markMail(markMail), feedMap(feedMap)
 {
 }
 
-CollectedEntry EntryCollector::collect(LDAP* session, LDAPMessage* message) const
+AttributeRole AttributeRoles::resolve(std::string_view name) const
 {
-    const CollectionRules rules{IgnoreRule::DropEntry, settings.getDisplayMapURL(), true};
-    CollectedEntry entry = ::collect(settings, session, message, rules, selected);
+    AttributeRole role;
+    for (const FieldDefinition* field : selected) {
+        if (directory::sameAttributeName(field->attribute, name)) {
+            role.position = field->position;
+            break;
+        }
+    }
+    role.fromMail = markMail && directory::sameAttributeName(name, "mail");
+    role.addressPart = feedMap ? PostalAddress::partOf(settings.map(), name) : -1;
+    return role;
+}
+
+const AttributeRole& AttributeRoles::of(std::size_t ordinal, std::string_view name)
+{
+    if (ordinal >= byOrdinal.size()) {
+        byOrdinal.resize(ordinal + 1);
+    } else if (byOrdinal[ordinal].first == name) {
+        return byOrdinal[ordinal].second;
+    }
+    byOrdinal[ordinal] = {std::string(name), resolve(name)};
+    return byOrdinal[ordinal].second;
+}
+
+namespace {
+
+AttributeRoles resultRoles(const DomainSettings& settings, RenderMode mode)
+{
+    return AttributeRoles(settings,
+                          selectedFields(settings, [mode](const FieldDefinition& f) { return collectsField(f, mode); }),
+                          true, settings.getDisplayMapURL());
+}
+
+} // namespace
+
+EntryCollector::EntryCollector(const DomainSettings& settings, RenderMode mode)
+    : settings(settings), mode(mode), roles(resultRoles(settings, mode))
+{
+}
+
+void EntryCollector::collect(LDAP* session, LDAPMessage* message, CollectedEntry& entry)
+{
+    ::collect(settings, session, message, IgnoreRule::DropEntry, roles, entry);
     if (mode == RenderMode::Vcard && !entry.dropped) {
         entry.photo = jpegValue(session, message, settings.getVcardPhoto());
     } else if (mode == RenderMode::FullInfo && !entry.dropped) {
         entry.photo = jpegValue(session, message, settings.getPhotoAttribute());
     }
+}
+
+CollectedEntry EntryCollector::collect(LDAP* session, LDAPMessage* message)
+{
+    CollectedEntry entry;
+    collect(session, message, entry);
     return entry;
 }
 
@@ -196,7 +221,9 @@ CollectedEntry collectEntry(const DomainSettings& settings, LDAP* session, LDAPM
 
 CollectedEntry collectTriggerData(const DomainSettings& settings, LDAP* session, LDAPMessage* message)
 {
-    const CollectionRules rules{IgnoreRule::SkipAttribute, false, false};
-    return collect(settings, session, message, rules,
-                   selectedFields(settings, [](const FieldDefinition& f) { return f.triggerData; }));
+    AttributeRoles roles(settings, selectedFields(settings, [](const FieldDefinition& f) { return f.triggerData; }),
+                         false, false);
+    CollectedEntry entry;
+    ::collect(settings, session, message, IgnoreRule::SkipAttribute, roles, entry);
+    return entry;
 }

@@ -54,18 +54,48 @@ bool collectsField(const FieldDefinition& field, RenderMode mode);
 // The fields a collection pass takes, in position order.
 using SelectedFields = std::vector<const FieldDefinition*>;
 
+// What one attribute name gives a collection pass: the field it fills
+// (-1: none), whether it is the mail attribute, the postal address part
+// it holds (-1: none).
+struct AttributeRole {
+    int position = -1;
+    bool fromMail = false;
+    int addressPart = -1;
+};
+
+// The roles of the attribute names of one collection pass. The entries of
+// one answer name their attributes alike, in the same order, so the name
+// the nth attribute had before is tried first, byte for byte.
+class AttributeRoles {
+public:
+    AttributeRoles(const DomainSettings& settings, SelectedFields selected, bool markMail, bool feedMap);
+    const AttributeRole& of(std::size_t ordinal, std::string_view name);
+
+private:
+    AttributeRole resolve(std::string_view name) const;
+
+    const DomainSettings& settings;
+    SelectedFields selected;
+    bool markMail;
+    bool feedMap;
+    std::vector<std::pair<std::string, AttributeRole>> byOrdinal;
+};
+
 // Collects entry after entry of one search for the mode, with the fields
 // chosen once.
 class EntryCollector {
 public:
     EntryCollector(const DomainSettings& settings, RenderMode mode);
     // As collectEntry.
-    CollectedEntry collect(LDAP* session, LDAPMessage* message) const;
+    CollectedEntry collect(LDAP* session, LDAPMessage* message);
+    // The same into an entry whose storage is used again: what it held
+    // before is gone.
+    void collect(LDAP* session, LDAPMessage* message, CollectedEntry& entry);
 
 private:
     const DomainSettings& settings;
     RenderMode mode;
-    SelectedFields selected;
+    AttributeRoles roles;
 };
 
 // Collects the fields selected for the mode, and positions 0 to 3 always.

@@ -2,15 +2,74 @@
 
 #include <strings.h>
 
+#include <cstring>
+#include <string_view>
+
 #include <algorithm>
 #include <cctype>
 
 #include "config/DomainSettings.h"
+#include "directory/EntryReader.h"
 #include "search/Collation.h"
 
 namespace {
 
-int compareIgnoringCase(const char* left, const char* right) { return strcasecmp(left, right); }
+// An entry of the classic order with the values of its sort attribute,
+// which stand in a list beside.
+struct ClassicKey {
+    LDAPMessage* message;
+    std::size_t first; // the position of its first value in the list
+    std::size_t count; // 0: the entry lacks the attribute
+};
+
+// The values of the attribute of the entry, each as the text up to a NUL
+// byte in it, added to the list; the first attribute of the name counts.
+ClassicKey classicKey(LDAP* session, LDAPMessage* message, const std::string& attribute,
+                      std::vector<std::string_view>& values)
+{
+    ClassicKey key{message, values.size(), 0};
+    directory::EntryReader reader(session, message);
+    directory::EntryAttribute read;
+    while (reader.next(read)) {
+        if (directory::sameAttributeName(read.name, attribute)) {
+            std::string_view value;
+            while (read.values.next(value)) {
+                values.push_back(value.substr(0, strnlen(value.data(), value.size())));
+            }
+            break;
+        }
+    }
+    key.count = values.size() - key.first;
+    return key;
+}
+
+// Two texts compared ignoring letter case, byte by byte.
+int compareIgnoringCase(std::string_view left, std::string_view right)
+{
+    const int common = strncasecmp(left.data(), right.data(), std::min(left.size(), right.size()));
+    if (common != 0 || left.size() == right.size()) {
+        return common;
+    }
+    return left.size() < right.size() ? -1 : 1;
+}
+
+// Whether the left entry goes before the right one in the classic order:
+// an entry without the attribute before one with it, then value by value,
+// values that begin the other's before them.
+bool classicBefore(const ClassicKey& left, const ClassicKey& right, const std::vector<std::string_view>& values)
+{
+    if (left.count == 0 || right.count == 0) {
+        return left.count == 0 && right.count != 0;
+    }
+    const std::size_t common = std::min(left.count, right.count);
+    for (std::size_t n = 0; n < common; ++n) {
+        const int compared = compareIgnoringCase(values[left.first + n], values[right.first + n]);
+        if (compared != 0) {
+            return compared < 0;
+        }
+    }
+    return left.count < right.count;
+}
 
 // Standard operational attributes. A server returns them only when they are
 // asked for by name, so while a field names one the listing asks for all
@@ -266,14 +325,7 @@ const Verdict& DirectorySearch::verdict(std::size_t n) const
 int DirectorySearch::sort(Ordering ordering)
 {
     if (ordering == Ordering::Classic) {
-        LDAPMessage* raw = response.release();
-        const int sorted = ldap_sort_entries(handle(), &raw, settings.getSortResultsBy().c_str(), compareIgnoringCase);
-        response.reset(raw);
-        if (sorted != LDAP_SUCCESS) {
-            order.clear();
-            return sorted;
-        }
-        listAnswer();
+        sortClassic();
         return LDAP_SUCCESS;
     }
     std::vector<std::pair<std::string, LDAPMessage*>> keyed;
@@ -298,11 +350,39 @@ int DirectorySearch::sort(Ordering ordering)
     return LDAP_SUCCESS;
 }
 
+// The entries by their sort attribute's values, read where they stand in
+// the answer; the other messages (the closing one, references) follow
+// them in their order.
+void DirectorySearch::sortClassic()
+{
+    std::vector<std::string_view> values;
+    std::vector<ClassicKey> entries;
+    std::vector<LDAPMessage*> others;
+    for (LDAPMessage* message : order) {
+        if (ldap_msgtype(message) == LDAP_RES_SEARCH_ENTRY) {
+            entries.push_back(classicKey(handle(), message, settings.getSortResultsBy(), values));
+        } else {
+            others.push_back(message);
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [&values](const ClassicKey& left, const ClassicKey& right) {
+        return classicBefore(left, right, values);
+    });
+    order.clear();
+    for (const ClassicKey& entry : entries) {
+        order.push_back(entry.message);
+    }
+    order.insert(order.end(), others.begin(), others.end());
+}
+
 void DirectorySearch::visit(const std::function<void(CollectedEntry&)>& each) const
 {
-    const EntryCollector collector(settings, mode);
+    EntryCollector collector(settings, mode);
+    // One entry's storage serves every message that the callback does not
+    // take away.
+    CollectedEntry entry;
     for (LDAPMessage* message : order) {
-        CollectedEntry entry = collector.collect(handle(), message);
+        collector.collect(handle(), message, entry);
         each(entry);
     }
 }

@@ -48,10 +48,9 @@ public:
     // connection that turns out lost is replaced once and the search
     // sent again.
     int run(const std::string& filter, const ReadRequest& read = {});
-    // Orders the answer; LDAP_SUCCESS or the result code of the sort. The
-    // collation orders the entries kept so far, verdicts alongside; the
-    // classic order sorts the whole answer again, so it comes before
-    // keepMatches.
+    // Orders the answer; LDAP_SUCCESS. The collation orders the entries
+    // kept so far, verdicts alongside; the classic order sorts the whole
+    // answer again, so it comes before keepMatches.
     int sort(Ordering ordering);
     // Leaves out the entries that the search's check turns down; the
     // verdict of each one kept stays beside it.
@@ -73,6 +72,7 @@ private:
     int search(const std::string& filter, const ReadRequest& read);
     // The answer's messages in the directory's order, none checked.
     void listAnswer();
+    void sortClassic();
     int refuseEmptyFilter();
 
     const DomainSettings& settings;

@@ -29,21 +29,35 @@ void PostalAddress::clear()
     street.clear();
 }
 
-void PostalAddress::feed(const MapSettings& map, std::string_view attributeName, std::string_view value)
+int PostalAddress::partOf(const MapSettings& map, std::string_view attributeName)
 {
-    if (attributeName.empty() || value.empty()) {
-        return;
+    if (attributeName.empty()) {
+        return -1;
     }
-    std::pair<const std::string&, std::string&> slots[] = {
-        {map.countryAttribute, country}, {map.postalCodeAttribute, postalCode}, {map.stateAttribute, state},
-        {map.cityAttribute, city},       {map.streetAttribute, street},
-    };
-    for (auto& [name, slot] : slots) {
+    const std::string* const names[] = {&map.countryAttribute, &map.postalCodeAttribute, &map.stateAttribute,
+                                        &map.cityAttribute, &map.streetAttribute};
+    for (int part = 0; part < 5; ++part) {
+        const std::string& name = *names[part];
         if (name.size() == attributeName.size() &&
             strncasecmp(attributeName.data(), name.data(), name.size()) == 0) {
-            slot = value;
-            return;
+            return part;
         }
+    }
+    return -1;
+}
+
+void PostalAddress::feedPart(int part, std::string_view value)
+{
+    std::string* const slots[] = {&country, &postalCode, &state, &city, &street};
+    if (part >= 0 && part < 5 && !value.empty()) {
+        *slots[part] = value;
+    }
+}
+
+void PostalAddress::feed(const MapSettings& map, std::string_view attributeName, std::string_view value)
+{
+    if (!value.empty()) {
+        feedPart(partOf(map, attributeName), value);
     }
 }
 

@@ -17,6 +17,12 @@ public:
     void feed(const MapSettings& map, std::string_view attributeName, std::string_view value);
     // The same for C strings; a null name or value changes nothing.
     void feed(const MapSettings& map, const char* attributeName, const char* value);
+    // The address part whose attribute that feed would fill (0 to 4, in
+    // the order above), or -1; a collection pass looks it up once per name.
+    static int partOf(const MapSettings& map, std::string_view attributeName);
+    // Gives the value to the part, as feed does; an empty value changes
+    // nothing.
+    void feedPart(int part, std::string_view value);
     void clear();
 
     // The map link target for the configured provider, or nothing when

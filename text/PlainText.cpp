@@ -87,6 +87,11 @@ int isPrintableValue(const char* value, std::size_t length)
     const unsigned char* end = bytes + length;
     unsigned long codePoint = 0;
     for (const unsigned char* p = bytes; p < end;) {
+        // Most values are printable ASCII: a run of it needs no decoding.
+        if (*p >= 0x20 && *p < 0x7F) {
+            codePoint = *p++;
+            continue;
+        }
         const std::size_t step = decodeUtf8(p, end, codePoint);
         if (step == 0 || isControl(codePoint)) {
             return 1;
