@@ -8,9 +8,9 @@ namespace directory {
 
 namespace {
 
-constexpr unsigned char kTagNumberFollows = 0x1F; // a tag number above 30, in the bytes after
-constexpr unsigned char kMoreTagBytes = 0x80;
-constexpr unsigned char kLongLength = 0x80; // the length's byte count follows in the low bits
+constexpr unsigned char kTagNumberFollows = BerElements::kTagNumberFollows;
+constexpr unsigned char kMoreTagBytes = BerElements::kMoreTagBytes;
+constexpr unsigned char kLongLength = BerElements::kLongLength;
 
 // The size of the element's tag and length at the start of bytes, with
 // the contents' length; 0 where they are broken or the contents would
@@ -56,7 +56,7 @@ bool sameAttributeName(std::string_view left, std::string_view right)
     return left.size() == right.size() && strncasecmp(left.data(), right.data(), left.size()) == 0;
 }
 
-bool BerElements::next(std::string_view& contents)
+bool BerElements::nextInGeneral(std::string_view& contents)
 {
     std::size_t length = 0;
     const std::size_t header = headerSize(rest, length);
@@ -69,7 +69,7 @@ bool BerElements::next(std::string_view& contents)
     return true;
 }
 
-EntryReader::EntryReader(LDAP* session, LDAPMessage* message)
+EntryView::EntryView(LDAP* session, LDAPMessage* message)
 {
     if (ldap_msgtype(message) != LDAP_RES_SEARCH_ENTRY) {
         return;
@@ -77,19 +77,20 @@ EntryReader::EntryReader(LDAP* session, LDAPMessage* message)
     BerElement* raw = nullptr;
     berval dn{0, nullptr};
     const int read = ldap_get_dn_ber(session, message, &raw, &dn);
-    AttributeCursor opened(raw);
+    // The cursor's buffer is the message's: the views outlive the cursor.
+    const AttributeCursor cursor(raw);
     if (read != LDAP_SUCCESS) {
         return;
     }
+    entry = true;
     dnBytes = std::string_view(dn.bv_val, dn.bv_len);
-    cursor = std::move(opened);
     // The cursor stands at the first attribute, its end at the list's end:
     // the first attribute's whole encoding gives where the list starts.
     ber_len_t remaining = 0;
     berval first{0, nullptr};
     if (ber_get_option(cursor.get(), LBER_OPT_BER_REMAINING_BYTES, &remaining) == LBER_OPT_SUCCESS &&
         remaining > 0 && ber_skip_raw(cursor.get(), &first) != LBER_DEFAULT) {
-        attributes = BerElements(std::string_view(first.bv_val, remaining));
+        attributes = std::string_view(first.bv_val, remaining);
     }
 }
 

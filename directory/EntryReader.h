@@ -4,6 +4,7 @@
 // attribute. The message must outlive the reader and what it hands out.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "directory/Ldap.h"
@@ -19,9 +20,27 @@ public:
 
     // The contents of the next element; false at the end or where the
     // encoding is broken.
-    bool next(std::string_view& contents);
+    bool next(std::string_view& contents)
+    {
+        // Most elements have a tag of one byte and a short length.
+        if (rest.size() >= 2 && (static_cast<unsigned char>(rest[0]) & kTagNumberFollows) != kTagNumberFollows &&
+            static_cast<unsigned char>(rest[1]) < kLongLength &&
+            static_cast<unsigned char>(rest[1]) <= rest.size() - 2) {
+            const std::size_t length = static_cast<unsigned char>(rest[1]);
+            contents = rest.substr(2, length);
+            rest.remove_prefix(2 + length);
+            return true;
+        }
+        return nextInGeneral(contents);
+    }
+
+    static constexpr unsigned char kTagNumberFollows = 0x1F; // a tag number above 30, in the bytes after
+    static constexpr unsigned char kMoreTagBytes = 0x80;
+    static constexpr unsigned char kLongLength = 0x80; // the length's byte count follows in the low bits
 
 private:
+    bool nextInGeneral(std::string_view& contents);
+
     std::string_view rest;
 };
 
@@ -33,21 +52,34 @@ struct EntryAttribute {
 // Whether two attribute names are the same: in any letter case.
 bool sameAttributeName(std::string_view left, std::string_view right);
 
-class EntryReader {
+// Where the DN and the attribute list of one message stand in it; read
+// once, walked as often as needed while the message lives.
+class EntryView {
 public:
-    // Reads nothing but the closing message and references: an entry
-    // alone has a DN and attributes.
-    EntryReader(LDAP* session, LDAPMessage* message);
+    // Not an entry: the closing message, a reference, a broken entry.
+    EntryView() = default;
+    EntryView(LDAP* session, LDAPMessage* message);
 
     // Whether the message is an entry whose DN could be read.
-    bool isEntry() const { return cursor != nullptr; }
+    bool isEntry() const { return entry; }
     std::string_view dn() const { return dnBytes; }
+    std::string_view attributeList() const { return attributes; }
+
+private:
+    bool entry = false;
+    std::string_view dnBytes;
+    std::string_view attributes;
+};
+
+// The attributes of an entry, one after the other.
+class EntryReader {
+public:
+    explicit EntryReader(const EntryView& entry) : attributes(entry.attributeList()) {}
+
     // The next attribute; false after the last one or at a broken one.
     bool next(EntryAttribute& attribute);
 
 private:
-    AttributeCursor cursor;
-    std::string_view dnBytes;
     BerElements attributes;
 };
 

@@ -80,15 +80,15 @@ bool collectAttribute(const DomainSettings& settings, const AttributeRole& role,
 
 // One walk over the entry's attributes: names and values are read where
 // they stand in the message, each attribute once, without copies.
-void collect(const DomainSettings& settings, LDAP* session, LDAPMessage* message, IgnoreRule ignoreRule,
+void collect(const DomainSettings& settings, const directory::EntryView& view, IgnoreRule ignoreRule,
              AttributeRoles& roles, CollectedEntry& entry)
 {
     clearEntry(entry, static_cast<std::size_t>(settings.getFieldCount()));
-    directory::EntryReader reader(session, message);
-    if (!reader.isEntry()) {
+    if (!view.isEntry()) {
         return;
     }
-    entry.dn.assign(reader.dn());
+    entry.dn.assign(view.dn());
+    directory::EntryReader reader(view);
     directory::EntryAttribute attribute;
     for (std::size_t ordinal = 0; reader.next(attribute); ++ordinal) {
         if (!collectAttribute(settings, roles.of(ordinal, attribute.name), attribute.values, ignoreRule, entry)) {
@@ -197,9 +197,10 @@ EntryCollector::EntryCollector(const DomainSettings& settings, RenderMode mode)
 {
 }
 
-void EntryCollector::collect(LDAP* session, LDAPMessage* message, CollectedEntry& entry)
+void EntryCollector::collect(LDAP* session, LDAPMessage* message, const directory::EntryView& view,
+                             CollectedEntry& entry)
 {
-    ::collect(settings, session, message, IgnoreRule::DropEntry, roles, entry);
+    ::collect(settings, view, IgnoreRule::DropEntry, roles, entry);
     if (mode == RenderMode::Vcard && !entry.dropped) {
         entry.photo = jpegValue(session, message, settings.getVcardPhoto());
     } else if (mode == RenderMode::FullInfo && !entry.dropped) {
@@ -210,7 +211,7 @@ void EntryCollector::collect(LDAP* session, LDAPMessage* message, CollectedEntry
 CollectedEntry EntryCollector::collect(LDAP* session, LDAPMessage* message)
 {
     CollectedEntry entry;
-    collect(session, message, entry);
+    collect(session, message, directory::EntryView(session, message), entry);
     return entry;
 }
 
@@ -224,6 +225,6 @@ CollectedEntry collectTriggerData(const DomainSettings& settings, LDAP* session,
     AttributeRoles roles(settings, selectedFields(settings, [](const FieldDefinition& f) { return f.triggerData; }),
                          false, false);
     CollectedEntry entry;
-    ::collect(settings, session, message, IgnoreRule::SkipAttribute, roles, entry);
+    ::collect(settings, directory::EntryView(session, message), IgnoreRule::SkipAttribute, roles, entry);
     return entry;
 }

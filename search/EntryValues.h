@@ -11,6 +11,7 @@
 #include "search/PostalAddress.h"
 #include "config/Records.h"
 #include "search/RenderMode.h"
+#include "directory/EntryReader.h"
 #include "directory/Ldap.h"
 
 class DomainSettings;
@@ -88,9 +89,9 @@ public:
     EntryCollector(const DomainSettings& settings, RenderMode mode);
     // As collectEntry.
     CollectedEntry collect(LDAP* session, LDAPMessage* message);
-    // The same into an entry whose storage is used again: what it held
-    // before is gone.
-    void collect(LDAP* session, LDAPMessage* message, CollectedEntry& entry);
+    // The same from the message's entry as read before, into an entry
+    // whose storage is used again: what it held before is gone.
+    void collect(LDAP* session, LDAPMessage* message, const directory::EntryView& view, CollectedEntry& entry);
 
 private:
     const DomainSettings& settings;

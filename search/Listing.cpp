@@ -17,18 +17,18 @@ namespace {
 // An entry of the classic order with the values of its sort attribute,
 // which stand in a list beside.
 struct ClassicKey {
-    LDAPMessage* message;
+    std::size_t message; // its position in the answer
     std::size_t first; // the position of its first value in the list
     std::size_t count; // 0: the entry lacks the attribute
 };
 
 // The values of the attribute of the entry, each as the text up to a NUL
 // byte in it, added to the list; the first attribute of the name counts.
-ClassicKey classicKey(LDAP* session, LDAPMessage* message, const std::string& attribute,
+ClassicKey classicKey(std::size_t message, const directory::EntryView& entry, const std::string& attribute,
                       std::vector<std::string_view>& values)
 {
     ClassicKey key{message, values.size(), 0};
-    directory::EntryReader reader(session, message);
+    directory::EntryReader reader(entry);
     directory::EntryAttribute read;
     while (reader.next(read)) {
         if (directory::sameAttributeName(read.name, attribute)) {
@@ -298,16 +298,16 @@ void DirectorySearch::listAnswer()
     }
     for (LDAPMessage* message = ldap_first_message(handle(), response.get()); message != nullptr;
          message = ldap_next_message(handle(), message)) {
-        order.push_back(message);
+        order.push_back({message, directory::EntryView(handle(), message)});
     }
 }
 
 void DirectorySearch::keepMatches(const TextSearch& search)
 {
-    std::vector<LDAPMessage*> kept;
+    std::vector<AnswerMessage> kept;
     verdicts.clear();
-    for (LDAPMessage* message : order) {
-        Verdict verdict = search.check(handle(), message);
+    for (const AnswerMessage& message : order) {
+        Verdict verdict = search.check(handle(), message.message);
         if (verdict.matches) {
             kept.push_back(message);
             verdicts.push_back(std::move(verdict));
@@ -329,8 +329,8 @@ int DirectorySearch::sort(Ordering ordering)
         return LDAP_SUCCESS;
     }
     std::vector<std::pair<std::string, LDAPMessage*>> keyed;
-    for (LDAPMessage* message : order) {
-        keyed.emplace_back(sortValue(handle(), message, settings.getSortResultsBy()), message);
+    for (const AnswerMessage& message : order) {
+        keyed.emplace_back(sortValue(handle(), message.message, settings.getSortResultsBy()), message.message);
     }
     collate(settings.pageLanguage(), keyed);
     std::vector<std::size_t> positions(keyed.size());
@@ -339,13 +339,15 @@ int DirectorySearch::sort(Ordering ordering)
     }
     std::stable_sort(positions.begin(), positions.end(),
                      [&keyed](std::size_t left, std::size_t right) { return keyed[left].first < keyed[right].first; });
+    std::vector<AnswerMessage> sorted;
     std::vector<Verdict> sortedVerdicts;
     for (std::size_t n = 0; n < positions.size(); ++n) {
-        order[n] = keyed[positions[n]].second;
+        sorted.push_back(order[positions[n]]);
         if (!verdicts.empty()) {
             sortedVerdicts.push_back(std::move(verdicts[positions[n]]));
         }
     }
+    order = std::move(sorted);
     verdicts = std::move(sortedVerdicts);
     return LDAP_SUCCESS;
 }
@@ -357,22 +359,24 @@ void DirectorySearch::sortClassic()
 {
     std::vector<std::string_view> values;
     std::vector<ClassicKey> entries;
-    std::vector<LDAPMessage*> others;
-    for (LDAPMessage* message : order) {
-        if (ldap_msgtype(message) == LDAP_RES_SEARCH_ENTRY) {
-            entries.push_back(classicKey(handle(), message, settings.getSortResultsBy(), values));
-        } else {
-            others.push_back(message);
+    std::vector<AnswerMessage> sorted;
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        if (ldap_msgtype(order[n].message) == LDAP_RES_SEARCH_ENTRY) {
+            entries.push_back(classicKey(n, order[n].entry, settings.getSortResultsBy(), values));
         }
     }
     std::stable_sort(entries.begin(), entries.end(), [&values](const ClassicKey& left, const ClassicKey& right) {
         return classicBefore(left, right, values);
     });
-    order.clear();
     for (const ClassicKey& entry : entries) {
-        order.push_back(entry.message);
+        sorted.push_back(order[entry.message]);
     }
-    order.insert(order.end(), others.begin(), others.end());
+    for (const AnswerMessage& message : order) {
+        if (ldap_msgtype(message.message) != LDAP_RES_SEARCH_ENTRY) {
+            sorted.push_back(message);
+        }
+    }
+    order = std::move(sorted);
 }
 
 void DirectorySearch::visit(const std::function<void(CollectedEntry&)>& each) const
@@ -381,8 +385,8 @@ void DirectorySearch::visit(const std::function<void(CollectedEntry&)>& each) co
     // One entry's storage serves every message that the callback does not
     // take away.
     CollectedEntry entry;
-    for (LDAPMessage* message : order) {
-        collector.collect(handle(), message, entry);
+    for (const AnswerMessage& message : order) {
+        collector.collect(handle(), message.message, message.entry, entry);
         each(entry);
     }
 }

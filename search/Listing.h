@@ -13,6 +13,7 @@
 
 #include "directory/ConnectionKeeper.h"
 #include "directory/DirectorySession.h"
+#include "directory/EntryReader.h"
 #include "search/EntryValues.h"
 #include "search/RenderMode.h"
 #include "search/TextSearch.h"
@@ -84,7 +85,13 @@ private:
     bool keepable = false;
     DirectorySession session;
     SearchResponse response;
-    std::vector<LDAPMessage*> order;
+    // A message of the answer with where its entry stands in it, read once
+    // for the sort and the collection.
+    struct AnswerMessage {
+        LDAPMessage* message;
+        directory::EntryView entry;
+    };
+    std::vector<AnswerMessage> order;
     std::vector<Verdict> verdicts; // beside order, once checked
 };
 

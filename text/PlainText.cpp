@@ -1,6 +1,8 @@
 #include "text/PlainText.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 std::string withVisibleControls(std::string_view text)
 {
@@ -70,6 +72,30 @@ bool isControl(unsigned long codePoint)
     return codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint <= 0x9F);
 }
 
+// The length of the run of printable ASCII (blank to tilde) at the start
+// of the bytes, eight at a time, and then byte by byte.
+std::size_t printableAsciiRun(const unsigned char* bytes, std::size_t length)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+    std::size_t run = 0;
+    for (; run + 8 <= length; run += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + run, sizeof word);
+        // A byte below the blank borrows into its high bit; one above the
+        // tilde (DEL and up) carries into it or had it set.
+        const std::uint64_t below = (word - ones * 0x20) & ~word;
+        const std::uint64_t above = (word + ones * (0x7F - 0x7E)) | word;
+        if (((below | above) & highBits) != 0) {
+            break;
+        }
+    }
+    while (run < length && bytes[run] >= 0x20 && bytes[run] < 0x7F) {
+        ++run;
+    }
+    return run;
+}
+
 } // namespace
 
 int isPrintableValue(const char* value, std::size_t length)
@@ -88,8 +114,9 @@ int isPrintableValue(const char* value, std::size_t length)
     unsigned long codePoint = 0;
     for (const unsigned char* p = bytes; p < end;) {
         // Most values are printable ASCII: a run of it needs no decoding.
-        if (*p >= 0x20 && *p < 0x7F) {
-            codePoint = *p++;
+        if (const std::size_t run = printableAsciiRun(p, static_cast<std::size_t>(end - p))) {
+            p += run;
+            codePoint = p[-1];
             continue;
         }
         const std::size_t step = decodeUtf8(p, end, codePoint);

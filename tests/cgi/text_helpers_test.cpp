@@ -104,6 +104,33 @@ TEST(IsPrintableValue, PlainUtf8TextIsPrintable)
     }
 }
 
+// Long values are read eight bytes at a time: a byte that makes the value
+// binary counts at every place of a long value, and so do the bytes around
+// the printable ASCII range and a letter beyond ASCII.
+TEST(IsPrintableValue, EveryPlaceOfALongValueCounts)
+{
+    const struct {
+        std::string inserted;
+        int result;
+    } cases[] = {
+        {std::string(1, '\0'), 1}, {"\x01", 1}, {"\x1F", 1}, {"\x7F", 1}, {"\x80", 1}, {"\xFF", 1},
+        {"\xC2\x9F", 1}, {"~", 0}, {"!", 0}, {"\xC3\xA9", 0}, {"\xE2\x82\xAC", 0},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t at = 1; at <= 24; ++at) {
+            std::string value(25, 'a');
+            value.insert(at, c.inserted);
+            EXPECT_EQ(isPrintableValue(value.data(), value.size()), c.result)
+                << "byte " << static_cast<int>(static_cast<unsigned char>(c.inserted[0])) << " at " << at;
+        }
+    }
+    for (std::size_t length = 2; length <= 24; ++length) {
+        std::string value(length - 1, 'b');
+        EXPECT_EQ(isPrintableValue((value + " ").data(), length), 1) << "a trailing blank, length " << length;
+        EXPECT_EQ(isPrintableValue((value + "z").data(), length), 0) << length;
+    }
+}
+
 TEST(IsPrintableValue, NoValueAndEmbeddedNul)
 {
     EXPECT_EQ(isPrintableValue(nullptr, 3), -1);
