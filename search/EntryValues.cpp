@@ -142,15 +142,6 @@ std::vector<std::string_view> FieldValue::shownValues() const
     return shown;
 }
 
-const FieldValue& CollectedEntry::at(int position) const
-{
-    static const FieldValue empty;
-    if (position < 0 || position >= static_cast<int>(values.size())) {
-        return empty;
-    }
-    return values[static_cast<std::size_t>(position)];
-}
-
 AttributeRoles::AttributeRoles(const DomainSettings& settings, SelectedFields selected, bool markMail, bool feedMap)
     : settings(settings), selected(std::move(selected)), markMail(markMail), feedMap(feedMap)
 {

@@ -44,7 +44,12 @@ struct CollectedEntry {
     std::string photo;
 
     // The value at a position; a position the domain lacks reads empty.
-    const FieldValue& at(int position) const;
+    const FieldValue& at(int position) const
+    {
+        static const FieldValue empty;
+        return position < 0 || position >= static_cast<int>(values.size()) ? empty
+                                                                           : values[static_cast<std::size_t>(position)];
+    }
     const FieldValue& key() const { return at(0); }
 };
 

@@ -22,22 +22,30 @@ struct ClassicKey {
     std::size_t count; // 0: the entry lacks the attribute
 };
 
-// The values of the attribute of the entry, each as the text up to a NUL
-// byte in it, added to the list; the first attribute of the name counts.
-ClassicKey classicKey(std::size_t message, const directory::EntryView& entry, const std::string& attribute,
-                      std::vector<std::string_view>& values)
+// The values of the entry's first attribute of the name; none where it
+// lacks one.
+directory::BerElements valuesOf(const directory::EntryView& entry, const std::string& attribute)
 {
-    ClassicKey key{message, values.size(), 0};
     directory::EntryReader reader(entry);
     directory::EntryAttribute read;
     while (reader.next(read)) {
         if (directory::sameAttributeName(read.name, attribute)) {
-            std::string_view value;
-            while (read.values.next(value)) {
-                values.push_back(value.substr(0, strnlen(value.data(), value.size())));
-            }
-            break;
+            return read.values;
         }
+    }
+    return directory::BerElements();
+}
+
+// The values of the attribute of the entry, each as the text up to a NUL
+// byte in it, added to the list.
+ClassicKey classicKey(std::size_t message, const directory::EntryView& entry, const std::string& attribute,
+                      std::vector<std::string_view>& values)
+{
+    ClassicKey key{message, values.size(), 0};
+    directory::BerElements read = valuesOf(entry, attribute);
+    std::string_view value;
+    while (read.next(value)) {
+        values.push_back(value.substr(0, strnlen(value.data(), value.size())));
     }
     key.count = values.size() - key.first;
     return key;
@@ -46,6 +54,9 @@ ClassicKey classicKey(std::size_t message, const directory::EntryView& entry, co
 // Two texts compared ignoring letter case, byte by byte.
 int compareIgnoringCase(std::string_view left, std::string_view right)
 {
+    if (left == right) { // ties are common, and cheaper to see byte for byte
+        return 0;
+    }
     const int common = strncasecmp(left.data(), right.data(), std::min(left.size(), right.size()));
     if (common != 0 || left.size() == right.size()) {
         return common;
@@ -119,14 +130,12 @@ std::vector<char*> requestList(std::vector<std::string>& names)
     return list;
 }
 
-// The first value of the sort attribute, as the classic sort takes it.
-std::string sortValue(LDAP* session, LDAPMessage* message, const std::string& attribute)
+// The first value of the sort attribute, whole.
+std::string sortValue(const directory::EntryView& entry, const std::string& attribute)
 {
-    ValueArray values(ldap_get_values_len(session, message, attribute.c_str()));
-    if (!values || values.get()[0] == nullptr || values.get()[0]->bv_val == nullptr) {
-        return std::string();
-    }
-    return std::string(values.get()[0]->bv_val, values.get()[0]->bv_len);
+    directory::BerElements values = valuesOf(entry, attribute);
+    std::string_view first;
+    return values.next(first) ? std::string(first) : std::string();
 }
 
 // One value among empty ones (the closing message has none): it follows
@@ -330,7 +339,7 @@ int DirectorySearch::sort(Ordering ordering)
     }
     std::vector<std::pair<std::string, LDAPMessage*>> keyed;
     for (const AnswerMessage& message : order) {
-        keyed.emplace_back(sortValue(handle(), message.message, settings.getSortResultsBy()), message.message);
+        keyed.emplace_back(sortValue(message.entry, settings.getSortResultsBy()), message.message);
     }
     collate(settings.pageLanguage(), keyed);
     std::vector<std::size_t> positions(keyed.size());

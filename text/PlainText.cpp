@@ -72,23 +72,32 @@ bool isControl(unsigned long codePoint)
     return codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint <= 0x9F);
 }
 
-// The length of the run of printable ASCII (blank to tilde) at the start
-// of the bytes, eight at a time, and then byte by byte.
-std::size_t printableAsciiRun(const unsigned char* bytes, std::size_t length)
+// Whether the eight bytes are all printable ASCII (blank to tilde).
+bool printableAsciiWord(const unsigned char* bytes)
 {
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    // A byte below the blank borrows into its high bit; one above the
+    // tilde (DEL and up) carries into it or had it set.
+    const std::uint64_t below = (word - ones * 0x20) & ~word;
+    const std::uint64_t above = (word + ones * (0x7F - 0x7E)) | word;
+    return ((below | above) & highBits) == 0;
+}
+
+// The length of the run of printable ASCII at the start of the bytes,
+// eight at a time; a value of eight bytes or more ends with its last eight.
+std::size_t printableAsciiRun(const unsigned char* bytes, std::size_t length)
+{
     std::size_t run = 0;
     for (; run + 8 <= length; run += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + run, sizeof word);
-        // A byte below the blank borrows into its high bit; one above the
-        // tilde (DEL and up) carries into it or had it set.
-        const std::uint64_t below = (word - ones * 0x20) & ~word;
-        const std::uint64_t above = (word + ones * (0x7F - 0x7E)) | word;
-        if (((below | above) & highBits) != 0) {
+        if (!printableAsciiWord(bytes + run)) {
             break;
         }
+    }
+    if (run < length && length >= 8 && run + 8 > length && printableAsciiWord(bytes + length - 8)) {
+        return length;
     }
     while (run < length && bytes[run] >= 0x20 && bytes[run] < 0x7F) {
         ++run;
