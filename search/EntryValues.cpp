@@ -41,10 +41,7 @@ void clearEntry(CollectedEntry& entry, std::size_t fields)
     entry.dn.clear();
     entry.values.resize(fields);
     for (FieldValue& field : entry.values) {
-        field.value = std::string_view();
-        field.displayable = false;
-        field.isMail = false;
-        field.values.clear();
+        field = FieldValue();
     }
     entry.dropped = false;
     entry.address.clear();
@@ -54,7 +51,7 @@ void clearEntry(CollectedEntry& entry, std::size_t fields)
 // Takes the values of one attribute, as they stand in the message; false
 // when the entry is to be dropped.
 bool collectAttribute(const DomainSettings& settings, const AttributeRole& role, directory::BerElements values,
-                      IgnoreRule ignoreRule, CollectedEntry& entry)
+                      IgnoreRule ignoreRule, CollectedEntry& entry, KeptValues& kept)
 {
     const std::string& ignore = settings.getIgnoreType();
     FieldValue* field = role.position >= 0 ? &entry.values[static_cast<std::size_t>(role.position)] : nullptr;
@@ -68,7 +65,7 @@ bool collectAttribute(const DomainSettings& settings, const AttributeRole& role,
             field->value = value;
             field->displayable = field->displayable || plain;
             field->isMail = field->isMail || role.fromMail;
-            field->values.push_back({value, plain});
+            kept.push_back({role.position, {value, plain}});
         }
         if (role.addressPart >= 0 && plain) {
             // The address takes a value as text, up to a NUL byte in it.
@@ -79,23 +76,26 @@ bool collectAttribute(const DomainSettings& settings, const AttributeRole& role,
 }
 
 // One walk over the entry's attributes: names and values are read where
-// they stand in the message, each attribute once, without copies.
+// they stand in the message, each attribute once, without copies. The
+// values of fields pass through kept, with their fields' positions.
 void collect(const DomainSettings& settings, const directory::EntryView& view, IgnoreRule ignoreRule,
-             AttributeRoles& roles, CollectedEntry& entry)
+             AttributeRoles& roles, KeptValues& kept, CollectedEntry& entry)
 {
     clearEntry(entry, static_cast<std::size_t>(settings.getFieldCount()));
-    if (!view.isEntry()) {
-        return;
-    }
-    entry.dn.assign(view.dn());
-    directory::EntryReader reader(view);
-    directory::EntryAttribute attribute;
-    for (std::size_t ordinal = 0; reader.next(attribute); ++ordinal) {
-        if (!collectAttribute(settings, roles.of(ordinal, attribute.name), attribute.values, ignoreRule, entry)) {
-            entry.dropped = true;
-            break;
+    kept.clear();
+    if (view.isEntry()) {
+        entry.dn.assign(view.dn());
+        directory::EntryReader reader(view);
+        directory::EntryAttribute attribute;
+        for (std::size_t ordinal = 0; reader.next(attribute); ++ordinal) {
+            if (!collectAttribute(settings, roles.of(ordinal, attribute.name), attribute.values, ignoreRule, entry,
+                                  kept)) {
+                entry.dropped = true;
+                break;
+            }
         }
     }
+    entry.keep(kept);
 }
 
 // The first value of the attribute that is a JPEG file; empty when there
@@ -129,6 +129,62 @@ bool collectsField(const FieldDefinition& field, RenderMode mode)
     case RenderMode::Vcard: return !field.vcardProperty.empty();
     }
     return false;
+}
+
+CollectedEntry::CollectedEntry(const CollectedEntry& other)
+    : dn(other.dn), values(other.values), dropped(other.dropped), address(other.address), photo(other.photo),
+      stored(other.stored)
+{
+    for (FieldValue& field : values) {
+        if (!field.values.empty()) {
+            field.values.first = stored.data() + (field.values.first - other.stored.data());
+        }
+    }
+}
+
+CollectedEntry& CollectedEntry::operator=(const CollectedEntry& other)
+{
+    if (this != &other) {
+        *this = CollectedEntry(other);
+    }
+    return *this;
+}
+
+void CollectedEntry::keep(const KeptValues& kept)
+{
+    stored.resize(kept.size());
+    for (std::size_t n = 0; n < kept.size(); ++n) {
+        stored[n] = kept[n].second;
+    }
+    // Each attribute comes once, so each field's values come in one run.
+    for (std::size_t start = 0, end = 0; start < kept.size(); start = end) {
+        const int position = kept[start].first;
+        while (end < kept.size() && kept[end].first == position) {
+            ++end;
+        }
+        StoredValues& part = values[static_cast<std::size_t>(position)].values;
+        if (!part.empty()) {
+            keepFieldByField(kept);
+            return;
+        }
+        part.first = stored.data() + start;
+        part.count = end - start;
+    }
+}
+
+void CollectedEntry::keepFieldByField(const KeptValues& kept)
+{
+    std::size_t next = 0;
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        const std::size_t first = next;
+        for (const auto& [position, value] : kept) {
+            if (static_cast<std::size_t>(position) == n) {
+                stored[next++] = value;
+            }
+        }
+        values[n].values.first = stored.data() + first;
+        values[n].values.count = next - first;
+    }
 }
 
 std::vector<std::string_view> FieldValue::shownValues() const
@@ -191,7 +247,7 @@ EntryCollector::EntryCollector(const DomainSettings& settings, RenderMode mode)
 void EntryCollector::collect(LDAP* session, LDAPMessage* message, const directory::EntryView& view,
                              CollectedEntry& entry)
 {
-    ::collect(settings, view, IgnoreRule::DropEntry, roles, entry);
+    ::collect(settings, view, IgnoreRule::DropEntry, roles, kept, entry);
     if (mode == RenderMode::Vcard && !entry.dropped) {
         entry.photo = jpegValue(session, message, settings.getVcardPhoto());
     } else if (mode == RenderMode::FullInfo && !entry.dropped) {
@@ -215,7 +271,8 @@ CollectedEntry collectTriggerData(const DomainSettings& settings, LDAP* session,
 {
     AttributeRoles roles(settings, selectedFields(settings, [](const FieldDefinition& f) { return f.triggerData; }),
                          false, false);
+    KeptValues kept;
     CollectedEntry entry;
-    ::collect(settings, directory::EntryView(session, message), IgnoreRule::SkipAttribute, roles, entry);
+    ::collect(settings, directory::EntryView(session, message), IgnoreRule::SkipAttribute, roles, kept, entry);
     return entry;
 }

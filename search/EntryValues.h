@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "search/PostalAddress.h"
@@ -22,16 +23,35 @@ struct StoredValue {
     bool plain = false; // passed the printable-text test
 };
 
+// Some of the values an entry keeps, in directory order: a view into the
+// entry's own list.
+class StoredValues {
+public:
+    const StoredValue* begin() const { return first; }
+    const StoredValue* end() const { return first + count; }
+    bool empty() const { return count == 0; }
+    std::size_t size() const { return count; }
+    const StoredValue& front() const { return *first; }
+
+private:
+    friend struct CollectedEntry;
+    const StoredValue* first = nullptr;
+    std::size_t count = 0;
+};
+
 // The values kept for one field of one entry.
 struct FieldValue {
     std::string_view value;   // the bytes of the last value kept, any bytes
     bool displayable = false; // a kept value passed the printable-text test
     bool isMail = false;      // the value came from the attribute "mail"
-    std::vector<StoredValue> values; // every value kept, in directory order
+    StoredValues values;      // every value kept, in directory order
 
     // The values that can be shown as text, in directory order.
     std::vector<std::string_view> shownValues() const;
 };
+
+// The values a collection pass keeps, each with the position of its field.
+using KeptValues = std::vector<std::pair<int, StoredValue>>;
 
 // What the collection pass found for one message of a search response.
 struct CollectedEntry {
@@ -43,6 +63,13 @@ struct CollectedEntry {
     // PhotoAttribute, when the directive names the attribute.
     std::string photo;
 
+    CollectedEntry() = default;
+    // A copy's fields view the copy's own list of values.
+    CollectedEntry(const CollectedEntry& other);
+    CollectedEntry& operator=(const CollectedEntry& other);
+    CollectedEntry(CollectedEntry&&) noexcept = default;
+    CollectedEntry& operator=(CollectedEntry&&) noexcept = default;
+
     // The value at a position; a position the domain lacks reads empty.
     const FieldValue& at(int position) const
     {
@@ -51,6 +78,20 @@ struct CollectedEntry {
                                                                            : values[static_cast<std::size_t>(position)];
     }
     const FieldValue& key() const { return at(0); }
+
+    // Keeps the values, each with the position of its field, in the
+    // entry's one list, each field's together in directory order, and
+    // gives each field its part of it.
+    void keep(const KeptValues& kept);
+
+private:
+    // The same where a field's values come in several runs: the answer
+    // named one attribute twice.
+    void keepFieldByField(const KeptValues& kept);
+
+    // Every field's values, field after field: one allocation for the
+    // whole entry, kept when the entry is used again.
+    std::vector<StoredValue> stored;
 };
 
 // Whether the collection pass of the mode takes the field's values:
@@ -102,6 +143,7 @@ private:
     const DomainSettings& settings;
     RenderMode mode;
     AttributeRoles roles;
+    KeptValues kept; // used again for each entry
 };
 
 // Collects the fields selected for the mode, and positions 0 to 3 always.
