@@ -54,9 +54,6 @@ ClassicKey classicKey(std::size_t message, const directory::EntryView& entry, co
 // Two texts compared ignoring letter case, byte by byte.
 int compareIgnoringCase(std::string_view left, std::string_view right)
 {
-    if (left == right) { // ties are common, and cheaper to see byte for byte
-        return 0;
-    }
     const int common = strncasecmp(left.data(), right.data(), std::min(left.size(), right.size()));
     if (common != 0 || left.size() == right.size()) {
         return common;
