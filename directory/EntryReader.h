@@ -74,7 +74,9 @@ private:
 // The attributes of an entry, one after the other.
 class EntryReader {
 public:
-    explicit EntryReader(const EntryView& entry) : attributes(entry.attributeList()) {}
+    explicit EntryReader(const EntryView& entry) : EntryReader(entry.attributeList()) {}
+    // Over the encoded attribute list itself.
+    explicit EntryReader(std::string_view attributeList) : attributes(attributeList) {}
 
     // The next attribute; false after the last one or at a broken one.
     bool next(EntryAttribute& attribute);

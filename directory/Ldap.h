@@ -26,17 +26,10 @@ struct MemRelease {
 };
 using LdapText = std::unique_ptr<char, MemRelease>;
 
-// The cursor of an attribute walk (ldap_first_attribute), released with
-// ber_free without its buffer, which belongs to the message.
+// The cursor of an entry's walk (ldap_get_dn_ber), released with ber_free
+// without its buffer, which belongs to the message.
 struct BerRelease {
     void operator()(BerElement* element) const { ber_free(element, 0); }
 };
 using AttributeCursor = std::unique_ptr<BerElement, BerRelease>;
 
-
-// The value list of ldap_get_attribute_ber: the array is the caller's, the
-// values in it point into the message.
-struct InPlaceValuesRelease {
-    void operator()(berval* values) const { ldap_memfree(values); }
-};
-using InPlaceValues = std::unique_ptr<berval, InPlaceValuesRelease>;
