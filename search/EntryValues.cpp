@@ -55,10 +55,16 @@ bool collectAttribute(const DomainSettings& settings, const AttributeRole& role,
 {
     const std::string& ignore = settings.getIgnoreType();
     FieldValue* field = role.position >= 0 ? &entry.values[static_cast<std::size_t>(role.position)] : nullptr;
+    // An attribute that no field or address part takes counts only for
+    // the IgnoreType value.
+    const bool taken = field != nullptr || role.addressPart >= 0;
     std::string_view value;
     while (values.next(value)) {
         if (isIgnored(ignore, value)) {
             return ignoreRule != IgnoreRule::DropEntry;
+        }
+        if (!taken) {
+            continue;
         }
         const bool plain = isPrintableValue(value.data(), value.size()) == 0;
         if (field != nullptr) {
