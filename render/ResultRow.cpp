@@ -71,13 +71,38 @@ ResultRows::ResultRows(const Page& request) : request(request), layout(layoutOf(
             fields.push_back({j, valueRecords(settings, settings.field(j).attribute)});
         }
     }
-    directoryLink = "<a href=\"ldap://" + settings.getLdapServer() + "/";
+    linkedName = settings.getAllowURLAccess();
+    nameHead = layout.nameOpen;
+    nameTail = layout.nameClose;
+    if (linkedName) {
+        nameHead += "<a href=\"ldap://" + settings.getLdapServer() + "/";
+        nameTail = kDirectoryLinkClosing + nameTail;
+    }
+
     const std::string script = "<a href=\"" + markup::attr(request.scriptAddress(), request.dialect());
-    infoLink = script + "info=";
-    updateLink = script + "createupdateform=";
-    deleteLink = script + "createdeleteform=";
-    vcardLink = script + "vcard=";
-    domainEnd = (layout.deck ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::url(request.domain) + "\">";
+    const std::string domainEnd =
+        (layout.deck ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::url(request.domain) + "\">";
+    auto link = [&](const char* open, const char* key, bool byDn, const char* text, const char* close) {
+        return ActionLink{open + script + key, byDn, domainEnd + text + close};
+    };
+    if (settings.getDisplayFullInfoLink()) {
+        linksBeforeMap.push_back(link(layout.cellOpen, "info=", false, "Display</a>", layout.cellClose));
+    }
+    if (settings.getUpdateModify() && layout.changeLinks) {
+        linksBeforeMap.push_back(link(layout.changeOpen, "createupdateform=", false,
+                                      "<font color=\"#ff0000\">Modify</font></a>", layout.changeClose));
+    }
+    if (settings.getDeleteEntry() && layout.changeLinks) {
+        linksBeforeMap.push_back(link(layout.changeOpen, "createdeleteform=", true,
+                                      "<font color=\"#ffff66\"><B>Delete</B></font></A>", layout.changeClose));
+    }
+    mapCell = settings.getDisplayMapURL();
+    mapHead = layout.mapOpen + std::string("<a href=\"");
+    mapTail = "\">" + settings.map().linkText + "</a>" + layout.mapClose;
+    noMapCell = layout.mapOpen + std::string(layout.noMap) + layout.mapClose;
+    if (settings.getDisplayVcard()) {
+        linksAfterMap.push_back(link(layout.cellOpen, "vcard=", false, layout.vcardText, layout.cellClose));
+    }
 }
 
 void ResultRows::write(const CollectedEntry& entry)
@@ -85,25 +110,27 @@ void ResultRows::write(const CollectedEntry& entry)
     row.clear();
     writeNameCell(entry);
     writeFieldCells(entry);
-    writeActionLinks(entry);
+    key.clear();
+    markup::appendUrl(key, entry.key().value);
+    dn.clear();
+    writeActionLinks(entry, linksBeforeMap);
+    if (mapCell) {
+        writeMapCell(entry);
+    }
+    writeActionLinks(entry, linksAfterMap);
     row += layout.rowEnd;
     request.response.write(row);
 }
 
 void ResultRows::writeNameCell(const CollectedEntry& entry)
 {
-    row += layout.nameOpen;
-    const bool linked = request.settings.getAllowURLAccess();
-    if (linked) {
-        row += directoryLink;
+    row += nameHead;
+    if (linkedName) {
         markup::appendText(row, entry.dn, request.dialect());
         row += "\">";
     }
     appendNameHeading(row, request, entry, RenderMode::ResultRow);
-    if (linked) {
-        row += kDirectoryLinkClosing;
-    }
-    row += layout.nameClose;
+    row += nameTail;
 }
 
 void ResultRows::writeFieldCells(const CollectedEntry& entry)
@@ -124,61 +151,38 @@ void ResultRows::writeFieldCells(const CollectedEntry& entry)
     }
 }
 
-void ResultRows::writeLink(const std::string& prefix, const std::string& codedValue, const char* text)
+void ResultRows::writeActionLinks(const CollectedEntry& entry, const std::vector<ActionLink>& links)
 {
-    row += prefix;
-    row += codedValue;
-    row += domainEnd;
-    row += text;
-}
-
-void ResultRows::writeActionLinks(const CollectedEntry& entry)
-{
-    const DomainSettings& settings = request.settings;
-    key.clear();
-    markup::appendUrl(key, entry.key().value); // in three of the links
-    if (settings.getDisplayFullInfoLink()) {
-        row += layout.cellOpen;
-        writeLink(infoLink, key, "Display</a>");
-        row += layout.cellClose;
-    }
-    if (settings.getUpdateModify() && layout.changeLinks) {
-        row += layout.changeOpen;
-        writeLink(updateLink, key, "<font color=\"#ff0000\">Modify</font></a>");
-        row += layout.changeClose;
-    }
-    if (settings.getDeleteEntry() && layout.changeLinks) {
-        std::string dn;
-        markup::appendUrl(dn, entry.dn);
-        row += layout.changeOpen;
-        writeLink(deleteLink, dn, "<font color=\"#ffff66\"><B>Delete</B></font></A>");
-        row += layout.changeClose;
-    }
-    if (settings.getDisplayMapURL()) {
-        writeMapCell(entry);
-    }
-    if (settings.getDisplayVcard()) {
-        row += layout.cellOpen;
-        writeLink(vcardLink, key, layout.vcardText);
-        row += layout.cellClose;
+    for (const ActionLink& link : links) {
+        row += link.head;
+        if (link.byDn) {
+            if (dn.empty()) {
+                markup::appendUrl(dn, entry.dn);
+            }
+            row += dn;
+        } else {
+            row += key;
+        }
+        row += link.tail;
     }
 }
 
 void ResultRows::writeMapCell(const CollectedEntry& entry)
 {
-    row += layout.mapOpen;
-    if (std::optional<std::string> url = entry.address.mapUrl(request.settings.map())) {
-        row += "<a href=\"";
-        if (layout.deck) {
-            appendAmpersandsAsReferences(row, *url);
-        } else {
-            row += *url;
-        }
-        row += "\">";
-        row += request.settings.map().linkText;
-        row += "</a>";
+    const std::size_t cellStart = row.size();
+    row += mapHead;
+    bool linked = false;
+    if (layout.deck) {
+        mapTarget.clear();
+        linked = entry.address.appendMapUrl(mapTarget, request.settings.map());
+        appendAmpersandsAsReferences(row, mapTarget);
     } else {
-        row += layout.noMap;
+        linked = entry.address.appendMapUrl(row, request.settings.map());
     }
-    row += layout.mapClose;
+    if (linked) {
+        row += mapTail;
+    } else {
+        row.resize(cellStart);
+        row += noMapCell;
+    }
 }

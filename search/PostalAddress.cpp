@@ -14,7 +14,7 @@ void appendPart(std::string& url, const char* piece, const std::string& value)
 {
     if (!value.empty()) {
         url += piece;
-        url += markup::url(value);
+        markup::appendUrl(url, value);
     }
 }
 
@@ -56,10 +56,21 @@ void PostalAddress::feed(const MapSettings& map, const char* attributeName, cons
 
 std::optional<std::string> PostalAddress::mapUrl(const MapSettings& map) const
 {
-    if ((state.empty() || city.empty()) && postalCode.empty()) {
+    std::string url;
+    if (!appendMapUrl(url, map)) {
         return std::nullopt;
     }
-    std::string url = map.httpPrefix ? "http://" : "";
+    return url;
+}
+
+bool PostalAddress::appendMapUrl(std::string& url, const MapSettings& map) const
+{
+    if ((state.empty() || city.empty()) && postalCode.empty()) {
+        return false;
+    }
+    if (map.httpPrefix) {
+        url += "http://";
+    }
     const std::string& provider = map.provider;
     url += provider;
     if (provider == mapProvider::kMapQuest) {
@@ -83,5 +94,5 @@ std::optional<std::string> PostalAddress::mapUrl(const MapSettings& map) const
             appendPart(url, url.size() == queryStart ? "" : "%20", *part);
         }
     }
-    return url;
+    return true;
 }

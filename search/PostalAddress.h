@@ -25,6 +25,9 @@ public:
     // href as it is; the http prefix and the provider are the
     // administrator's and are written unchanged.
     std::optional<std::string> mapUrl(const MapSettings& map) const;
+    // The same target appended to url; false, with nothing appended, when
+    // there is none.
+    bool appendMapUrl(std::string& url, const MapSettings& map) const;
 
     const std::string& getCountry() const { return country; }
     const std::string& getPostalCode() const { return postalCode; }

@@ -20,18 +20,36 @@ const char* referenceFor(char c)
     }
 }
 
-void appendHtmlText(std::string& out, std::string_view value)
-{
-    // Runs without a special character go over in one piece.
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (const char* reference = referenceFor(value[i])) {
-            out.append(value, runStart, i - runStart);
-            out += reference;
-            runStart = i + 1;
+struct ReferenceTable {
+    bool referenced[256];
+    constexpr ReferenceTable() : referenced()
+    {
+        for (const char c : {'&', '<', '>', '"', '\''}) {
+            referenced[static_cast<unsigned char>(c)] = true;
         }
     }
-    out.append(value, runStart, std::string_view::npos);
+};
+constexpr ReferenceTable kReferences;
+
+std::size_t nextReferenced(std::string_view value, std::size_t from)
+{
+    while (from < value.size() && !kReferences.referenced[static_cast<unsigned char>(value[from])]) {
+        ++from;
+    }
+    return from;
+}
+
+void appendHtmlText(std::string& out, std::string_view value)
+{
+    // Runs without a special character go over in one piece; most values
+    // are one such run.
+    std::size_t runStart = 0;
+    for (std::size_t i = nextReferenced(value, 0); i < value.size(); i = nextReferenced(value, runStart)) {
+        out.append(value.data() + runStart, i - runStart);
+        out += referenceFor(value[i]);
+        runStart = i + 1;
+    }
+    out.append(value.data() + runStart, value.size() - runStart);
 }
 
 std::string htmlText(std::string_view value)
@@ -179,15 +197,22 @@ bool isScriptTarget(std::string_view value)
     while (start < value.size() && static_cast<unsigned char>(value[start]) <= ' ') {
         ++start;
     }
-    std::string scheme;
+    static constexpr std::size_t kLongest = sizeof "javascript" - 1;
+    char scheme[kLongest];
+    std::size_t length = 0;
     for (std::size_t i = start; i < value.size(); ++i) {
         const char c = value[i];
         if (c == ':') {
-            return scheme == "javascript" || scheme == "vbscript" || scheme == "data";
+            const std::string_view read(scheme, length);
+            return read == "javascript" || read == "vbscript" || read == "data";
         }
-        if (c != '\t' && c != '\n' && c != '\r') {
-            scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c == '\t' || c == '\n' || c == '\r') {
+            continue;
         }
+        if (length == kLongest) {
+            return false; // longer than every script scheme
+        }
+        scheme[length++] = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return false;
 }
