@@ -35,28 +35,55 @@ const char* reasonPhrase(Status status)
 
 std::string programPath(const DomainSettings& settings) { return "/" + settings.getCgiBinPath() + "quorlex.cgi"; }
 
+namespace {
+
+// The program's address with the keys, the language and the domain, built
+// in one string. In markup the path is escaped and the pairs are joined by
+// "&amp;": the URL-encoded keys and values hold nothing else to escape.
+std::string programTarget(const DomainSettings& settings, const std::string& domain,
+                          const std::vector<std::pair<std::string, std::string>>& keys, bool inMarkup)
+{
+    const char* const separator = inMarkup ? "&amp;" : "&";
+    std::string link;
+    link.reserve(96);
+    const std::string path = programPath(settings);
+    if (inMarkup) {
+        markup::appendText(link, path);
+    } else {
+        link += path;
+    }
+    link += '?';
+    bool named = false;
+    for (const auto& [key, value] : keys) {
+        appendUrlEncoded(link, key);
+        link += '=';
+        appendUrlEncoded(link, value);
+        link += separator;
+        named = named || key == "lang";
+    }
+    const std::string& language = settings.linkLanguage();
+    if (!language.empty() && !named) {
+        link += "lang=";
+        appendUrlEncoded(link, language);
+        link += separator;
+    }
+    link += "quorlexdomain=";
+    appendUrlEncoded(link, domain);
+    return link;
+}
+
+} // namespace
+
 std::string programAddress(const DomainSettings& settings, const std::string& domain,
                            const std::vector<std::pair<std::string, std::string>>& keys)
 {
-    std::string link = programPath(settings) + "?";
-    for (const auto& [key, value] : keys) {
-        link += urlEncode(key) + "=" + urlEncode(value) + "&";
-    }
-    const std::string& language = settings.linkLanguage();
-    bool named = false;
-    for (const auto& key : keys) {
-        named = named || key.first == "lang";
-    }
-    if (!language.empty() && !named) {
-        link += "lang=" + urlEncode(language) + "&";
-    }
-    return link + "quorlexdomain=" + urlEncode(domain);
+    return programTarget(settings, domain, keys, false);
 }
 
 std::string programLink(const DomainSettings& settings, const std::string& domain,
                         const std::vector<std::pair<std::string, std::string>>& keys)
 {
-    return markup::attr(programAddress(settings, domain, keys));
+    return programTarget(settings, domain, keys, true);
 }
 
 void sendRedirect(std::ostream& out, const std::string& address)

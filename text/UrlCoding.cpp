@@ -33,11 +33,22 @@ int hexValue(unsigned char c)
     return c - 87;
 }
 
-// Long lists encode a few values per row: the output is written in place,
-// room for the longest coding first, the unused rest cut off after.
+// Long lists encode a few values per row. A value that needs no coding
+// goes over in one piece; else from its first coded byte on the output is
+// written in place, room for the longest coding first, the unused rest cut
+// off after.
 void appendCoded(std::string& out, std::string_view text, bool blankAsPlus)
 {
     static const char digits[] = "0123456789ABCDEF";
+    std::size_t kept = 0;
+    while (kept < text.size() && kCoding.of[static_cast<unsigned char>(text[kept])] == Coding::Kept) {
+        ++kept;
+    }
+    out.append(text.data(), kept);
+    if (kept == text.size()) {
+        return;
+    }
+    text.remove_prefix(kept);
     const std::size_t start = out.size();
     out.resize(start + 3 * text.size());
     char* to = &out[start];
