@@ -115,9 +115,21 @@ void writeAttributeValue(const Page& request, const std::string& fieldAttribute,
 void appendWtaiLinks(std::string& out, const Page& request, const WtaiAttribute& record, std::string_view value,
                      std::string_view position2, std::string_view position3, bool informationPage)
 {
+    // Both links carry the same digits: the second copies the first's.
+    std::size_t digits = std::string::npos;
+    std::size_t digitsLength = 0;
+    auto appendDigits = [&] {
+        if (digits != std::string::npos) {
+            out.append(out, digits, digitsLength);
+            return;
+        }
+        digits = out.size();
+        appendDialDigits(out, value, request.dialect());
+        digitsLength = out.size() - digits;
+    };
     if (record.dial) {
         out += " [<a href=\"wtai://wp/mc;";
-        appendDialDigits(out, value, request.dialect());
+        appendDigits();
         out += '"';
         if (informationPage && record.dialTitle) {
             out += " title=\"\"";
@@ -126,7 +138,7 @@ void appendWtaiLinks(std::string& out, const Page& request, const WtaiAttribute&
     }
     if (record.addToPhonebook) {
         out += " [<a href=\"wtai://wp/ap;";
-        appendDialDigits(out, value, request.dialect());
+        appendDigits();
         out += ';';
         appendPhoneBookName(out, position2, position3);
         out += "\">Add</a>]";

@@ -63,7 +63,8 @@ void appendAmpersandsAsReferences(std::string& out, const std::string& url)
 
 } // namespace
 
-ResultRows::ResultRows(const Page& request) : request(request), layout(layoutOf(request.style))
+ResultRows::ResultRows(const Page& request)
+    : request(request), layout(layoutOf(request.style)), out(request.response.pending())
 {
     const DomainSettings& settings = request.settings;
     for (int j = firstCellPosition(request); j < settings.getFieldCount(); ++j) {
@@ -107,7 +108,6 @@ ResultRows::ResultRows(const Page& request) : request(request), layout(layoutOf(
 
 void ResultRows::write(const CollectedEntry& entry)
 {
-    row.clear();
     writeNameCell(entry);
     writeFieldCells(entry);
     key.clear();
@@ -118,19 +118,19 @@ void ResultRows::write(const CollectedEntry& entry)
         writeMapCell(entry);
     }
     writeActionLinks(entry, linksAfterMap);
-    row += layout.rowEnd;
-    request.response.write(row);
+    out += layout.rowEnd;
+    request.response.appended();
 }
 
 void ResultRows::writeNameCell(const CollectedEntry& entry)
 {
-    row += nameHead;
+    out += nameHead;
     if (linkedName) {
-        markup::appendText(row, entry.dn, request.dialect());
-        row += "\">";
+        markup::appendText(out, entry.dn, request.dialect());
+        out += "\">";
     }
-    appendNameHeading(row, request, entry, RenderMode::ResultRow);
-    row += nameTail;
+    appendNameHeading(out, request, entry, RenderMode::ResultRow);
+    out += nameTail;
 }
 
 void ResultRows::writeFieldCells(const CollectedEntry& entry)
@@ -141,48 +141,48 @@ void ResultRows::writeFieldCells(const CollectedEntry& entry)
         if (!shown && layout.skipsMissing) {
             continue;
         }
-        row += layout.cellOpen;
+        out += layout.cellOpen;
         if (shown) {
-            appendFieldValues(row, request, entry, field.position, field.records, style);
+            appendFieldValues(out, request, entry, field.position, field.records, style);
         } else {
-            row += "<i>none</i>";
+            out += "<i>none</i>";
         }
-        row += layout.cellClose;
+        out += layout.cellClose;
     }
 }
 
 void ResultRows::writeActionLinks(const CollectedEntry& entry, const std::vector<ActionLink>& links)
 {
     for (const ActionLink& link : links) {
-        row += link.head;
+        out += link.head;
         if (link.byDn) {
             if (dn.empty()) {
                 markup::appendUrl(dn, entry.dn);
             }
-            row += dn;
+            out += dn;
         } else {
-            row += key;
+            out += key;
         }
-        row += link.tail;
+        out += link.tail;
     }
 }
 
 void ResultRows::writeMapCell(const CollectedEntry& entry)
 {
-    const std::size_t cellStart = row.size();
-    row += mapHead;
+    const std::size_t cellStart = out.size();
+    out += mapHead;
     bool linked = false;
     if (layout.deck) {
         mapTarget.clear();
         linked = entry.address.appendMapUrl(mapTarget, request.settings.map());
-        appendAmpersandsAsReferences(row, mapTarget);
+        appendAmpersandsAsReferences(out, mapTarget);
     } else {
-        linked = entry.address.appendMapUrl(row, request.settings.map());
+        linked = entry.address.appendMapUrl(out, request.settings.map());
     }
     if (linked) {
-        row += mapTail;
+        out += mapTail;
     } else {
-        row.resize(cellStart);
-        row += noMapCell;
+        out.resize(cellStart);
+        out += noMapCell;
     }
 }

@@ -1,8 +1,8 @@
 // The result rows of one search result page. What every row shares (the
 // page type's cell tags, the program's link prefixes with the script
 // address and the domain, the records of each field) is built once per
-// page; each row is then put together in one string, with no string of its
-// own for any link or value, and handed to the response in one piece.
+// page; each row is then appended straight to the response's buffer, with
+// no string of its own for any link or value.
 #pragma once
 
 #include <string>
@@ -78,5 +78,5 @@ private:
     std::string key;              // the entry's key, URL-encoded
     std::string dn;               // its DN, URL-encoded, when a link needs it
     std::string mapTarget;        // a deck's map target before its "&"s become references
-    std::string row;              // the row being written; its capacity stays
+    std::string& out;             // the response's buffer, which each row is appended to
 };

@@ -1,5 +1,6 @@
 #include "text/UrlCoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -33,40 +34,32 @@ int hexValue(unsigned char c)
     return c - 87;
 }
 
-// Long lists encode a few values per row. A value that needs no coding
-// goes over in one piece; else from its first coded byte on the output is
-// written in place, room for the longest coding first, the unused rest cut
-// off after.
+// Long lists encode a few values per row: each is coded into a piece on
+// the stack and appended in one go (a long value in a few pieces).
 void appendCoded(std::string& out, std::string_view text, bool blankAsPlus)
 {
     static const char digits[] = "0123456789ABCDEF";
-    std::size_t kept = 0;
-    while (kept < text.size() && kCoding.of[static_cast<unsigned char>(text[kept])] == Coding::Kept) {
-        ++kept;
-    }
-    out.append(text.data(), kept);
-    if (kept == text.size()) {
-        return;
-    }
-    text.remove_prefix(kept);
-    const std::size_t start = out.size();
-    out.resize(start + 3 * text.size());
-    char* to = &out[start];
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        const Coding coding = kCoding.of[byte];
-        if (coding == Coding::Kept) {
-            *to++ = c;
-        } else if (coding == Coding::Blank && blankAsPlus) {
-            *to++ = '+';
-        } else {
-            to[0] = '%';
-            to[1] = digits[byte >> 4];
-            to[2] = digits[byte & 0x0F];
-            to += 3;
+    constexpr std::size_t kPiece = 64;
+    char coded[3 * kPiece];
+    for (std::size_t from = 0; from < text.size(); from += kPiece) {
+        const std::size_t end = std::min(text.size(), from + kPiece);
+        char* to = coded;
+        for (std::size_t i = from; i < end; ++i) {
+            const unsigned char byte = static_cast<unsigned char>(text[i]);
+            const Coding coding = kCoding.of[byte];
+            if (coding == Coding::Kept) {
+                *to++ = static_cast<char>(byte);
+            } else if (coding == Coding::Blank && blankAsPlus) {
+                *to++ = '+';
+            } else {
+                to[0] = '%';
+                to[1] = digits[byte >> 4];
+                to[2] = digits[byte & 0x0F];
+                to += 3;
+            }
         }
+        out.append(coded, static_cast<std::size_t>(to - coded));
     }
-    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 } // namespace
