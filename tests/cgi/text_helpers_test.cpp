@@ -38,6 +38,36 @@ TEST(UrlEncode, SafeBytesStayBlanksBecomePlusEverythingElseIsEscaped)
     }
 }
 
+// Values are coded in pieces of 64 bytes: codings on both sides of a piece's
+// end, and a value of several pieces, come out whole and in order, after
+// what the string held.
+TEST(UrlEncode, LongValuesAndAppendedValuesAreCodedWhole)
+{
+    std::string value;
+    std::string coded;
+    for (int i = 0; i < 50; ++i) {
+        value += "a b&";
+        coded += "a+b%26";
+    }
+    std::string out = "x=";
+    appendUrlEncoded(out, value);
+    EXPECT_EQ(out, "x=" + coded);
+    const std::string edge = std::string(63, 'c') + "&=" + std::string(64, 'd') + " ";
+    EXPECT_EQ(urlEncode(edge), std::string(63, 'c') + "%26%3D" + std::string(64, 'd') + "+");
+}
+
+TEST(UrlEncode, PercentEncodingWritesBlanksAsEscapes)
+{
+    const Conversion cases[] = {
+        {"Roe Jane", "Roe%20Jane"}, {"a+b", "a%2Bb"}, {"", ""}, {"M\xC3\xBCller &", "M%C3%BCller%20%26"},
+    };
+    for (const Conversion& c : cases) {
+        std::string out = ";";
+        appendPercentEncoded(out, c.in);
+        EXPECT_EQ(out, ";" + c.out) << c.in;
+    }
+}
+
 TEST(UrlDecode, PlusIsABlankAndEscapesAreDecodedOnce)
 {
     const Conversion cases[] = {
@@ -157,6 +187,11 @@ TEST(Markup, EscapesTheFiveCharactersOfMarkup)
               "&lt;script&gt;alert(&quot;x&quot; &amp; &#39;y&#39;)&lt;/script&gt;");
     EXPECT_EQ(markup::attr("a\"b"), "a&quot;b");
     EXPECT_EQ(markup::url("a b&c"), "a+b%26c");
+    // References at either end and side by side; a value without any.
+    std::string out = "<td>";
+    markup::appendText(out, "&&x<>");
+    markup::appendText(out, "plain");
+    EXPECT_EQ(out, "<td>&amp;&amp;x&lt;&gt;plain");
 }
 
 TEST(Markup, ScriptTargets)
@@ -165,6 +200,7 @@ TEST(Markup, ScriptTargets)
         {"javascript:alert(1)", true}, {"  JavaScript:x", true}, {"vbscript:msgbox", true},
         {"DATA:text/html,x", true},    {"http://x/", false},    {"javascript", false},
         {"www.javascript.com", false}, {"", false}, {"java\tscript:x", true}, {"\x01 javascript:x", true},
+        {"javascripts:x", false},      {"xjavascript:x", false}, {"j\na\rv\ta\tscript:", true}, {":", false},
     };
     for (const auto& [value, script] : cases) {
         EXPECT_EQ(markup::isScriptTarget(value), script) << value;
