@@ -2,6 +2,10 @@
 
 #include <cctype>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/UrlCoding.h"
 
 namespace markup {
@@ -31,8 +35,22 @@ struct ReferenceTable {
 };
 constexpr ReferenceTable kReferences;
 
+// The first byte from there on that markup references, else the end.
+// Most text holds none of the five: it is looked at sixteen bytes at a
+// time where the processor can.
 std::size_t nextReferenced(std::string_view value, std::size_t from)
 {
+#if defined(__SSE2__)
+    for (; value.size() - from >= 16; from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + from));
+        auto is = [block](char c) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(c)); };
+        const __m128i referenced =
+            _mm_or_si128(_mm_or_si128(is('&'), is('<')), _mm_or_si128(_mm_or_si128(is('>'), is('"')), is('\'')));
+        if (const int found = _mm_movemask_epi8(referenced)) {
+            return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+        }
+    }
+#endif
     while (from < value.size() && !kReferences.referenced[static_cast<unsigned char>(value[from])]) {
         ++from;
     }

@@ -1,5 +1,7 @@
 // The shared text helpers and the markup vocabulary.
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -54,6 +56,52 @@ TEST(UrlEncode, LongValuesAndAppendedValuesAreCodedWhole)
     EXPECT_EQ(out, "x=" + coded);
     const std::string edge = std::string(63, 'c') + "&=" + std::string(64, 'd') + " ";
     EXPECT_EQ(urlEncode(edge), std::string(63, 'c') + "%26%3D" + std::string(64, 'd') + "+");
+}
+
+// Long values are looked at in blocks: each byte value, at the start, the
+// middle and the end of a block and in the short rest, is coded as on its
+// own.
+const std::size_t kPlaces[] = {0, 1, 7, 15, 16, 17, 31, 32, 40, 47};
+const std::size_t kLength = 48;
+
+std::string withByteAt(std::size_t place, const std::string& byte)
+{
+    return std::string(place, 'a') + byte + std::string(kLength - place - 1, 'Z');
+}
+
+TEST(UrlEncode, EveryByteIsCodedWhereverItStands)
+{
+    for (int c = 0; c < 256; ++c) {
+        const std::string byte(1, static_cast<char>(c));
+        const bool kept = (c < 0x80 && std::isalnum(c)) || std::string("*-./@_").find(byte) != std::string::npos;
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+        const std::string coded = kept ? byte : c == ' ' ? "+" : escaped;
+        for (const std::size_t place : kPlaces) {
+            const std::string value = withByteAt(place, byte);
+            ASSERT_EQ(urlEncode(value), std::string(place, 'a') + coded + std::string(kLength - place - 1, 'Z'))
+                << "byte " << c << " at " << place;
+        }
+    }
+}
+
+TEST(Markup, EveryByteIsEscapedWhereverItStands)
+{
+    const std::pair<char, const char*> references[] = {
+        {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}};
+    for (int c = 0; c < 256; ++c) {
+        std::string escaped(1, static_cast<char>(c));
+        for (const auto& [special, reference] : references) {
+            if (c == static_cast<unsigned char>(special)) {
+                escaped = reference;
+            }
+        }
+        for (const std::size_t place : kPlaces) {
+            const std::string value = withByteAt(place, std::string(1, static_cast<char>(c)));
+            ASSERT_EQ(markup::text(value), std::string(place, 'a') + escaped + std::string(kLength - place - 1, 'Z'))
+                << "byte " << c << " at " << place;
+        }
+    }
 }
 
 TEST(UrlEncode, PercentEncodingWritesBlanksAsEscapes)
