@@ -97,6 +97,34 @@ bool fitsDocument(char32_t c)
     return c >= 0x20 && !(c >= 0x7F && c <= 0x9F) && c != 0xFFFE && c != 0xFFFF;
 }
 
+// Printable ASCII, tab, line feed, form feed and carriage return: what
+// every document carries as it is.
+bool isPlainAscii(unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// The end of the plain ASCII run from there on, looked at sixteen bytes at
+// a time where the processor can.
+std::size_t plainRunEnd(std::string_view text, std::size_t from)
+{
+#if defined(__SSE2__)
+    for (; text.size() - from >= 16; from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        auto is = [block](char c) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(c)); };
+        const __m128i offset = _mm_sub_epi8(block, _mm_set1_epi8(0x20));
+        const __m128i printable = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(0x7E - 0x20)), offset);
+        const __m128i plain =
+            _mm_or_si128(_mm_or_si128(printable, _mm_or_si128(is('\t'), is('\n'))), _mm_or_si128(is('\f'), is('\r')));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
+        if (mask != 0xFFFF) {
+            return from + static_cast<std::size_t>(__builtin_ctz(~mask));
+        }
+    }
+#endif
+    while (from < text.size() && isPlainAscii(static_cast<unsigned char>(text[from]))) {
+        ++from;
+    }
+    return from;
+}
+
 } // namespace
 
 std::size_t utf8Sequence(std::string_view text, char32_t& codePoint)
@@ -138,10 +166,7 @@ std::string documentText(std::string_view page, bool utf8)
     for (std::size_t i = 0; i < page.size();) {
         // Plain ASCII text, nearly all of a page, goes over in runs.
         const std::size_t runStart = i;
-        while (i < page.size() && static_cast<unsigned char>(page[i]) >= 0x20 &&
-               static_cast<unsigned char>(page[i]) < 0x7F) {
-            ++i;
-        }
+        i = plainRunEnd(page, i);
         out.append(page.substr(runStart, i - runStart));
         if (i == page.size()) {
             break;

@@ -104,6 +104,26 @@ TEST(Markup, EveryByteIsEscapedWhereverItStands)
     }
 }
 
+// A document is looked at in blocks: each byte, wherever it stands, is
+// kept or replaced as on its own (alone, a byte from 0x80 up is no UTF-8).
+TEST(Markup, DocumentTextReplacesEveryForbiddenByteWhereverItStands)
+{
+    for (int c = 0; c < 256; ++c) {
+        const std::string byte(1, static_cast<char>(c));
+        const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r') || c == 0x7F;
+        for (const std::size_t place : kPlaces) {
+            const std::string page = withByteAt(place, byte);
+            const std::string before(place, 'a');
+            const std::string after(kLength - place - 1, 'Z');
+            ASSERT_EQ(markup::documentText(page, false), before + (control ? "?" : byte) + after)
+                << "byte " << c << " at " << place;
+            ASSERT_EQ(markup::documentText(page, true), before + (control || c >= 0x80 ? "\xEF\xBF\xBD" : byte) + after)
+                << "byte " << c << " at " << place << " in UTF-8";
+        }
+    }
+    EXPECT_EQ(markup::documentText("\xC3\xA9\xC2\x85 \xEF\xBF\xBE.", true), "\xC3\xA9\xEF\xBF\xBD \xEF\xBF\xBD.");
+}
+
 TEST(UrlEncode, PercentEncodingWritesBlanksAsEscapes)
 {
     const Conversion cases[] = {
