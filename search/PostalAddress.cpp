@@ -71,23 +71,24 @@ bool PostalAddress::appendMapUrl(std::string& url, const MapSettings& map) const
     if (map.httpPrefix) {
         url += "http://";
     }
-    const std::string& provider = map.provider;
+    // A view compares the lengths first: the row of every entry asks.
+    const std::string_view provider = map.provider;
     url += provider;
-    if (provider == mapProvider::kMapQuest) {
+    if (provider == std::string_view(mapProvider::kMapQuest)) {
         url += "maps/map.adp?searchtype=address";
         appendPart(url, "&country=", country);
         appendPart(url, "&address=", street);
         appendPart(url, "&city=", city);
         appendPart(url, "&state=", state);
         appendPart(url, "&zipcode=", postalCode);
-    } else if (provider == mapProvider::kYahooMaps) {
+    } else if (provider == std::string_view(mapProvider::kYahooMaps)) {
         url += "maps_result?addr=";
         appendPart(url, "", street);
         appendPart(url, "&csz=", city);
         appendPart(url, "%2C+", state);
         appendPart(url, "%2C+", postalCode);
         appendPart(url, "&country=", country);
-    } else if (provider == mapProvider::kGoogleMaps) {
+    } else if (provider == std::string_view(mapProvider::kGoogleMaps)) {
         url += "lochp?hl=en&tab=wl&q=";
         const std::size_t queryStart = url.size();
         for (const std::string* part : {&street, &city, &state, &postalCode, &country}) {
