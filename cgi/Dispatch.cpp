@@ -165,12 +165,12 @@ void serve(Request& request, cgicc::CgiInput& input)
 
 } // namespace
 
-int serveRequest(cgicc::CgiInput& input, Response& response, directory::ConnectionKeeper* connections)
+int serveRequest(cgicc::CgiInput& input, Response& response, WorkerMemory* worker)
 {
     // A FastCGI worker's earlier request may have chosen another language.
     i18n::useLanguage(std::string());
     try {
-        Request request(response, connections);
+        Request request(response, worker);
         serve(request, input);
     } catch (const std::bad_alloc&) {
         response.flush();

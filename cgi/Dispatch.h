@@ -5,7 +5,7 @@
 
 #include <cgicc/CgiInput.h>
 
-#include "directory/ConnectionKeeper.h"
+#include "render/Page.h"
 #include "render/Response.h"
 
 // The program's entry: the version line for "-v", otherwise the FastCGI
@@ -13,6 +13,6 @@
 int runProgram(int argc, char** argv);
 
 // Serves one request read through the input into the response, which it
-// flushes at the end; searches read through the worker's kept connections
-// when a keeper is given. Returns the exit status of a CGI run.
-int serveRequest(cgicc::CgiInput& input, Response& response, directory::ConnectionKeeper* connections = nullptr);
+// flushes at the end; with a worker's memory, searches read through its
+// kept connections. Returns the exit status of a CGI run.
+int serveRequest(cgicc::CgiInput& input, Response& response, WorkerMemory* worker = nullptr);

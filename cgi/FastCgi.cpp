@@ -211,7 +211,7 @@ int takeListeningSocket()
     return listener;
 }
 
-int serveOne(FCGX_Request& connection, ErrorCapture& errors, directory::ConnectionKeeper& directories)
+int serveOne(FCGX_Request& connection, ErrorCapture& errors, WorkerMemory& kept)
 {
     // The connection is the request's alone: no child process keeps it.
     fcntl(connection.ipcFd, F_SETFD, FD_CLOEXEC);
@@ -221,7 +221,7 @@ int serveOne(FCGX_Request& connection, ErrorCapture& errors, directory::Connecti
     });
     int status = 0;
     try {
-        status = serveRequest(input, response, &directories);
+        status = serveRequest(input, response, &kept);
     } catch (const std::exception& error) {
         // Whatever fails in one request leaves the worker to serve the next.
         response.flush();
@@ -246,14 +246,15 @@ int runFastCgi()
     listeningSocket = listener;
     StopSignals signals;
     ErrorCapture errors;
-    // The worker's read connections, closed before the loop ends.
-    directory::ConnectionKeeper directories;
+    // The worker's read connections (closed before the loop ends) and
+    // what else it keeps between requests.
+    WorkerMemory kept;
     IdleTimer idle;
     FCGX_Request connection;
     FCGX_InitRequest(&connection, listener, FCGI_FAIL_ACCEPT_ON_INTR);
     int status = 0;
     for (;;) {
-        idle.arm(directories.closeIdle());
+        idle.arm(kept.connections.closeIdle());
         signals.deliver();
         const int accepted = stopRequested ? -1 : FCGX_Accept_r(&connection);
         signals.block();
@@ -265,7 +266,7 @@ int runFastCgi()
             status = stopRequested ? 0 : 1;
             break;
         }
-        FCGX_SetExitStatus(serveOne(connection, errors, directories), connection.out);
+        FCGX_SetExitStatus(serveOne(connection, errors, kept), connection.out);
         FCGX_Finish_r(&connection);
     }
     FCGX_Free(&connection, 1);

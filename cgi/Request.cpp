@@ -40,10 +40,10 @@ std::optional<std::size_t> announcedLength(const std::string& text)
 
 } // namespace
 
-Request::Request(Response& response, directory::ConnectionKeeper* keeper)
+Request::Request(Response& response, WorkerMemory* kept)
     : Page(response, errorlog::newRequestId())
 {
-    connections = keeper;
+    worker = kept;
     errorlog::beginRequest(id);
 }
 

@@ -11,7 +11,7 @@
 
 class Request : public Page {
 public:
-    explicit Request(Response& response, directory::ConnectionKeeper* keeper = nullptr);
+    explicit Request(Response& response, WorkerMemory* kept = nullptr);
     ~Request();
 
     // Reads the form through the input. Returns an empty message, or the

@@ -2,16 +2,29 @@
 
 namespace config {
 
-ConfigLine splitLine(const std::string& line)
+void splitLine(const std::string& line, ConfigLine& into)
 {
-    ConfigLine result;
     std::size_t colon = line.find(':');
-    result.key = line.substr(0, colon);
+    into.key.assign(line, 0, colon);
+    std::size_t count = 0;
     while (colon != std::string::npos) {
         const std::size_t start = colon + 1;
         colon = line.find(':', start);
-        result.values.push_back(line.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        const std::size_t length = colon == std::string::npos ? std::string::npos : colon - start;
+        if (count < into.values.size()) {
+            into.values[count].assign(line, start, length);
+        } else {
+            into.values.emplace_back(line, start, length);
+        }
+        ++count;
     }
+    into.values.resize(count);
+}
+
+ConfigLine splitLine(const std::string& line)
+{
+    ConfigLine result;
+    splitLine(line, result);
     return result;
 }
 
@@ -27,7 +40,7 @@ bool LineScanner::next(std::string& raw, ConfigLine& split)
         if (raw.empty() || raw[0] == '#') {
             continue;
         }
-        split = splitLine(raw);
+        splitLine(raw, split); // the strings of the last line are reused
         split.number = number_;
         return true;
     }

@@ -25,6 +25,8 @@ struct ConfigLine {
 };
 
 ConfigLine splitLine(const std::string& line);
+// The same into a line whose strings are reused (the number is kept).
+void splitLine(const std::string& line, ConfigLine& into);
 
 // Value 1 of a control key ("program", "version", "START"); a line without
 // a colon is its own value.

@@ -1,24 +1,19 @@
 #include "config/ServerUrl.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-
-#include <cstring>
-
 #include "config/DomainSettings.h"
+#include "config/ServiceNames.h"
 
-ServerUrl::ServerUrl(const DomainSettings& settings) : settings(settings) {}
+ServerUrl::ServerUrl(const DomainSettings& settings, ServiceNames* names) : settings(settings), names(names) {}
 
 void ServerUrl::compute()
 {
     const int port = settings.getWebServerPort();
     portText = std::to_string(port);
-    const servent* service = getservbyport(htons(static_cast<uint16_t>(port)), nullptr);
+    const std::string service = names != nullptr ? names->nameOf(port) : ServiceNames::lookUp(port);
     // Only web schemes stand without a port: a service such as "http-alt"
     // is no scheme a browser could follow.
-    if (service != nullptr &&
-        (std::strcmp(service->s_name, "http") == 0 || std::strcmp(service->s_name, "https") == 0)) {
-        scheme = service->s_name;
+    if (service == "http" || service == "https") {
+        scheme = service;
         url = scheme + "://" + settings.getWebServer();
     } else {
         scheme = "http";

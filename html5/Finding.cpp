@@ -75,7 +75,7 @@ void suggestionsAnswer(const PageContext& context, const std::string& text)
     const TextSearch search(s, std::vector<std::string>{s.field(0).attribute}, text);
     const Listing listing =
         collectListing(s, search, RenderMode::ResultRow, Ordering::Collation, suggestionRead(s), nullptr,
-                       context.request.connections);
+                       context.request.keptConnections());
     std::cerr << listing.diagnostic;
     if (listing.outcome != Outcome::Found) {
         answer["error"] = tr("The directory cannot search now.");
@@ -208,7 +208,7 @@ void exportAnswer(const PageContext& context, const std::string& format)
                                messages.push_back(entry);
                            }
                        },
-                       context.request.connections);
+                       context.request.keptConnections());
     std::cerr << listing.diagnostic;
     if (listing.outcome != Outcome::Found) {
         Document page = newPage(context, tr("Download"));

@@ -59,7 +59,7 @@ Listing findEntries(const PageContext& context, const std::string& filter, Rende
                     Ordering ordering = Ordering::Collation,
                     const std::function<void(const CollectedEntry&)>& each = nullptr)
 {
-    Listing listing = collectListing(context.settings, filter, mode, ordering, each, context.request.connections);
+    Listing listing = collectListing(context.settings, filter, mode, ordering, each, context.request.keptConnections());
     errorlog::write(listing.diagnostic);
     return listing;
 }
@@ -359,7 +359,7 @@ void searchPage(const PageContext& context, const std::string& searchText)
         return;
     }
     const Listing listing =
-        collectListing(s, *search, RenderMode::ResultRow, Ordering::Collation, {}, nullptr, context.request.connections);
+        collectListing(s, *search, RenderMode::ResultRow, Ordering::Collation, {}, nullptr, context.request.keptConnections());
     std::cerr << listing.diagnostic;
     if (listing.outcome != Outcome::Found) {
         directoryProblem(context, page, listing);

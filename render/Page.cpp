@@ -82,7 +82,7 @@ void Page::writeSubheading(const std::string& text) const
 const std::string& Page::serverUrl() const
 {
     if (serverUrlText.empty()) {
-        serverUrlText = ServerUrl(settings).build();
+        serverUrlText = ServerUrl(settings, worker ? &worker->services : nullptr).build();
     }
     return serverUrlText;
 }

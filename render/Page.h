@@ -12,10 +12,18 @@
 
 #include "config/DomainSettings.h"
 #include "config/PageStyle.h"
+#include "config/ServiceNames.h"
 #include "directory/ConnectionKeeper.h"
 #include "render/PageLayout.h"
 #include "render/Response.h"
 #include "text/Markup.h"
+
+// What a FastCGI worker keeps from one request to the next: its read
+// connections and the services database's answers. A CGI run has none.
+struct WorkerMemory {
+    directory::ConnectionKeeper connections;
+    ServiceNames services;
+};
 
 class Page {
 public:
@@ -42,9 +50,9 @@ public:
 
     const MapSettings& map() const { return settings.map(); }
 
-    // The web server's base URL (ServerUrl). Built once per request
-    // (building it looks the port up in the services database), after the
-    // settings are read.
+    // The web server's base URL (ServerUrl). Built once per request, after
+    // the settings are read; a worker looks each port up in the services
+    // database once.
     const std::string& serverUrl() const;
 
     // The base URL, "/", CgiBinPath and "quorlex.cgi?": the start of every
@@ -108,9 +116,10 @@ public:
     // QUORLEX_LOCALEDIR as the web server passed it: the message catalogs'
     // folder, when it names one.
     std::string catalogFolder;
-    // The read connections of the FastCGI worker serving the request; null
-    // in a CGI run.
-    directory::ConnectionKeeper* connections = nullptr;
+    // What the FastCGI worker serving the request keeps; null in a CGI run.
+    WorkerMemory* worker = nullptr;
+    // The worker's read connections; null in a CGI run.
+    directory::ConnectionKeeper* keptConnections() const { return worker ? &worker->connections : nullptr; }
 
 protected:
     std::optional<cgicc::Cgicc> form;

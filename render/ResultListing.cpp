@@ -194,7 +194,7 @@ namespace {
 
 int searchAndList(const Page& request, RenderMode mode, const std::string& filter, const TextSearch* check)
 {
-    DirectorySearch search(request.settings, mode, request.connections);
+    DirectorySearch search(request.settings, mode, request.keptConnections());
     if (const std::optional<SessionFailure> failed = search.open()) {
         writeSessionFailure(request, SessionAction::Search, *failed);
         return -1;

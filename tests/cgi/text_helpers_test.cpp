@@ -12,6 +12,7 @@
 #include "ConfigFile.h"
 #include "text/Markup.h"
 #include "config/ServerUrl.h"
+#include "config/ServiceNames.h"
 #include "text/PlainText.h"
 #include "text/UrlCoding.h"
 #include "config/DomainSettings.h"
@@ -216,10 +217,10 @@ TEST(IsPrintableValue, NoValueAndEmbeddedNul)
 
 class ServerUrlTest : public ::testing::Test {
 protected:
-    std::string buildFor(const std::string& lines)
+    std::string buildFor(const std::string& lines, ServiceNames* names = nullptr)
     {
         const quorlex::test::ConfigFile file("START:test\n" + lines);
-        ServerUrl url(settings);
+        ServerUrl url(settings, names);
         EXPECT_EQ(settings.readConfiguration("test").plain(), "");
         return url.build();
     }
@@ -242,6 +243,21 @@ TEST_F(ServerUrlTest, OtherPortsAreWrittenAfterTheHost)
     // The services database names 8080 for a web cache: no browser knows
     // that name as a scheme, so the port is written.
     EXPECT_EQ(buildFor("WebServer:host\nWebServerPort:8080\n"), "http://host:8080");
+}
+
+TEST_F(ServerUrlTest, AWorkerRemembersEachPortsOwnName)
+{
+    // One worker serves domains on several ports in turn: each keeps its own
+    // answer, the same as a fresh lookup gives.
+    ServiceNames names;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(buildFor("WebServer:host\nWebServerPort:443\n", &names), "https://host");
+        EXPECT_EQ(buildFor("WebServer:host\nWebServerPort:80\n", &names), "http://host");
+        EXPECT_EQ(buildFor("WebServer:host\nWebServerPort:8080\n", &names), "http://host:8080");
+        EXPECT_EQ(buildFor("WebServer:host\nWebServerPort:18765\n", &names), "http://host:18765");
+    }
+    EXPECT_EQ(names.nameOf(80), ServiceNames::lookUp(80));
+    EXPECT_EQ(names.nameOf(18765), "");
 }
 
 struct Escape {
