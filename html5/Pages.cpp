@@ -91,10 +91,11 @@ int firstCellPosition(const DomainSettings& settings)
 
 // Links of one entry: vCard, Modify, Delete, Map, as the domain offers,
 // each appended to the one list.
-std::string entryActions(const PageContext& context, const ListedEntry& listed, bool details)
+std::string entryActions(const PageContext& context, const ProgramLinks& links, const ListedEntry& listed,
+                         bool details)
 {
     const DomainSettings& s = context.settings;
-    const std::string key(listed.entry.key().value);
+    const std::string_view key = listed.entry.key().value;
     std::string items;
     auto item = [&items](const std::string& href, const char* text, const char* className = nullptr) {
         items += "<li><a ";
@@ -110,16 +111,16 @@ std::string entryActions(const PageContext& context, const ListedEntry& listed, 
         items += "</a></li>";
     };
     if (details && s.getDisplayFullInfoLink()) {
-        item(programLink(s, context.domain, {{"info", key}}), tr("Details"));
+        item(links("info", key), tr("Details"));
     }
     if (s.getDisplayVcard()) {
-        item(programLink(s, context.domain, {{"vcard", key}}), tr("vCard"));
+        item(links("vcard", key), tr("vCard"));
     }
     if (s.getUpdateModify()) {
-        item(programLink(s, context.domain, {{"createupdateform", key}}), tr("Modify"));
+        item(links("createupdateform", key), tr("Modify"));
     }
     if (s.getDeleteEntry()) {
-        item(programLink(s, context.domain, {{"createdeleteform", listed.entry.dn}}), tr("Delete"), "danger");
+        item(links("createdeleteform", listed.entry.dn), tr("Delete"), "danger");
     }
     if (listed.mapUrl) {
         item(*listed.mapUrl, s.map().linkText.c_str());
@@ -136,6 +137,7 @@ std::string resultTable(const PageContext& context, const Listing& listing, std:
             columns.push_back(j);
         }
     }
+    const ProgramLinks links(s, context.domain);
     std::vector<std::string> cellOpenings; // the same for every row
     for (int j : columns) {
         cellOpenings.push_back("<td data-label=\"" + markup::attr(s.field(j).label) + "\"" + ownDirection(s) + ">");
@@ -154,7 +156,7 @@ std::string resultTable(const PageContext& context, const Listing& listing, std:
         table += '>';
         if (s.getDisplayFullInfoLink()) {
             table += "<a href=\"";
-            table += programLink(s, context.domain, {{"info", std::string(listed.entry.key().value)}});
+            table += links("info", listed.entry.key().value);
             table += "\">";
             table += name;
             table += "</a>";
@@ -168,7 +170,7 @@ std::string resultTable(const PageContext& context, const Listing& listing, std:
             table += "</td>";
         }
         table += "<td>";
-        table += entryActions(context, listed, false);
+        table += entryActions(context, links, listed, false);
         table += "</td></tr>\n";
     }
     table += "</tbody>\n</table>\n";
@@ -190,7 +192,7 @@ std::string entryDetails(const PageContext& context, const ListedEntry& listed)
         }
     }
     return (rows.empty() ? std::string() : "<dl class=\"entry\">\n" + rows + "</dl>\n") +
-           entryActions(context, listed, false) + "\n";
+           entryActions(context, ProgramLinks(s, context.domain), listed, false) + "\n";
 }
 
 // The entry's PhotoAttribute picture beside its name, carried in the page
