@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-Response::Buffer::Buffer(Sink sink) : sink(std::move(sink)) { pending.reserve(kCapacity); }
+Response::Buffer::Buffer(Sink sink) : sink(std::move(sink)) { pending.reserve(kCapacity + kOverflowRoom); }
 
 void Response::Buffer::deliver()
 {

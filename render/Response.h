@@ -60,6 +60,9 @@ private:
 
     private:
         static constexpr std::size_t kCapacity = 64 * 1024;
+        // Room past the capacity for the piece that fills it (a result
+        // row, most often), so that the buffer is not moved to grow.
+        static constexpr std::size_t kOverflowRoom = 16 * 1024;
         Sink sink;
         std::string pending;
     };
