@@ -125,6 +125,50 @@ std::size_t plainRunEnd(std::string_view text, std::size_t from)
     return from;
 }
 
+// Printable ASCII but "$", tab, line feed and carriage return: what a deck
+// carries as it is.
+struct DeckTable {
+    bool plain[256];
+    constexpr DeckTable() : plain()
+    {
+        for (int c = 0x20; c < 0x7F; ++c) {
+            plain[c] = c != '$';
+        }
+        plain[static_cast<unsigned char>('\t')] = plain[static_cast<unsigned char>('\n')] =
+            plain[static_cast<unsigned char>('\r')] = true;
+    }
+};
+constexpr DeckTable kDeck;
+
+// deckText() appended to out. Plain runs, nearly all of the text, go over
+// in one piece; every other character is looked at on its own.
+void appendDeckText(std::string& out, std::string_view markup)
+{
+    for (std::size_t i = 0; i < markup.size();) {
+        const std::size_t runStart = i;
+        while (i < markup.size() && kDeck.plain[static_cast<unsigned char>(markup[i])]) {
+            ++i;
+        }
+        out.append(markup.data() + runStart, i - runStart);
+        if (i == markup.size()) {
+            break;
+        }
+        char32_t c = 0;
+        const std::size_t length = utf8Sequence(markup.substr(i), c);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        if (fitsDeck(c)) {
+            out.append(markup.data() + i, length);
+            if (c == '$') {
+                out += '$';
+            }
+        }
+        i += length;
+    }
+}
+
 } // namespace
 
 std::size_t utf8Sequence(std::string_view text, char32_t& codePoint)
@@ -191,21 +235,7 @@ std::string deckText(std::string_view markup)
 {
     std::string out;
     out.reserve(markup.size());
-    for (std::size_t i = 0; i < markup.size();) {
-        char32_t c = 0;
-        const std::size_t length = utf8Sequence(markup.substr(i), c);
-        if (length == 0) {
-            ++i;
-            continue;
-        }
-        if (fitsDeck(c)) {
-            out.append(markup.substr(i, length));
-            if (c == '$') {
-                out += '$';
-            }
-        }
-        i += length;
-    }
+    appendDeckText(out, markup);
     return out;
 }
 
@@ -219,7 +249,7 @@ std::string attr(std::string_view value, Dialect dialect) { return text(value, d
 void appendText(std::string& out, std::string_view value, Dialect dialect)
 {
     if (dialect == Dialect::Wml) {
-        out += deckText(htmlText(value));
+        appendDeckText(out, htmlText(value));
     } else {
         appendHtmlText(out, value);
     }

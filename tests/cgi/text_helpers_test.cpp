@@ -125,6 +125,23 @@ TEST(Markup, DocumentTextReplacesEveryForbiddenByteWhereverItStands)
     EXPECT_EQ(markup::documentText("\xC3\xA9\xC2\x85 \xEF\xBF\xBE.", true), "\xC3\xA9\xEF\xBF\xBD \xEF\xBF\xBD.");
 }
 
+// A deck goes over in plain runs: each byte, wherever it stands, is kept,
+// doubled ("$") or left out as on its own.
+TEST(Markup, DeckTextKeepsWhatXmlCarriesWhereverItStands)
+{
+    for (int c = 0; c < 256; ++c) {
+        const std::string byte(1, static_cast<char>(c));
+        const bool dropped = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c >= 0x7F;
+        const std::string kept = dropped ? "" : c == '$' ? "$$" : byte;
+        for (const std::size_t place : kPlaces) {
+            ASSERT_EQ(markup::deckText(withByteAt(place, byte)), std::string(place, 'a') + kept + std::string(kLength - place - 1, 'Z'))
+                << "byte " << c << " at " << place;
+        }
+    }
+    EXPECT_EQ(markup::deckText("$\xC3\xA9$\xC2\x85\xEF\xBF\xBEx\xE2\x82"), "$$\xC3\xA9$$x");
+    EXPECT_EQ(markup::text("<$>", markup::Dialect::Wml), "&lt;$$&gt;");
+}
+
 TEST(UrlEncode, PercentEncodingWritesBlanksAsEscapes)
 {
     const Conversion cases[] = {
