@@ -5,6 +5,7 @@
 #include "render/OutputPasses.h"
 #include "render/Page.h"
 #include "search/EntryValues.h"
+#include "search/PostalAddress.h"
 #include "text/Markup.h"
 
 namespace {
@@ -83,27 +84,38 @@ ResultRows::ResultRows(const Page& request)
     const std::string script = "<a href=\"" + markup::attr(request.scriptAddress(), request.dialect());
     const std::string domainEnd =
         (layout.deck ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::url(request.domain) + "\">";
-    auto link = [&](const char* open, const char* key, bool byDn, const char* text, const char* close) {
-        return ActionLink{open + script + key, byDn, domainEnd + text + close};
+    // What follows one link's value and what leads to the next one's are
+    // written as one piece.
+    auto add = [&](LinkRun& run, const char* open, const char* key, bool byDn, const char* text, const char* close) {
+        run.links.push_back({run.closing + open + script + key, byDn});
+        run.closing = domainEnd + text + close;
     };
     if (settings.getDisplayFullInfoLink()) {
-        linksBeforeMap.push_back(link(layout.cellOpen, "info=", false, "Display</a>", layout.cellClose));
+        add(linksBeforeMap, layout.cellOpen, "info=", false, "Display</a>", layout.cellClose);
     }
     if (settings.getUpdateModify() && layout.changeLinks) {
-        linksBeforeMap.push_back(link(layout.changeOpen, "createupdateform=", false,
-                                      "<font color=\"#ff0000\">Modify</font></a>", layout.changeClose));
+        add(linksBeforeMap, layout.changeOpen, "createupdateform=", false, "<font color=\"#ff0000\">Modify</font></a>",
+            layout.changeClose);
     }
     if (settings.getDeleteEntry() && layout.changeLinks) {
-        linksBeforeMap.push_back(link(layout.changeOpen, "createdeleteform=", true,
-                                      "<font color=\"#ffff66\"><B>Delete</B></font></A>", layout.changeClose));
+        add(linksBeforeMap, layout.changeOpen, "createdeleteform=", true,
+            "<font color=\"#ffff66\"><B>Delete</B></font></A>", layout.changeClose);
     }
     mapCell = settings.getDisplayMapURL();
     mapHead = layout.mapOpen + std::string("<a href=\"");
+    std::string mapStart;
+    PostalAddress::appendMapUrlStart(mapStart, settings.map());
+    if (layout.deck) {
+        appendAmpersandsAsReferences(mapHead, mapStart);
+    } else {
+        mapHead += mapStart;
+    }
     mapTail = "\">" + settings.map().linkText + "</a>" + layout.mapClose;
     noMapCell = layout.mapOpen + std::string(layout.noMap) + layout.mapClose;
     if (settings.getDisplayVcard()) {
-        linksAfterMap.push_back(link(layout.cellOpen, "vcard=", false, layout.vcardText, layout.cellClose));
+        add(linksAfterMap, layout.cellOpen, "vcard=", false, layout.vcardText, layout.cellClose);
     }
+    linksAfterMap.closing += layout.rowEnd;
 }
 
 void ResultRows::write(const CollectedEntry& entry)
@@ -117,8 +129,7 @@ void ResultRows::write(const CollectedEntry& entry)
     if (mapCell) {
         writeMapCell(entry);
     }
-    writeActionLinks(entry, linksAfterMap);
-    out += layout.rowEnd;
+    writeActionLinks(entry, linksAfterMap); // and the row's end
     request.response.appended();
 }
 
@@ -151,9 +162,9 @@ void ResultRows::writeFieldCells(const CollectedEntry& entry)
     }
 }
 
-void ResultRows::writeActionLinks(const CollectedEntry& entry, const std::vector<ActionLink>& links)
+void ResultRows::writeActionLinks(const CollectedEntry& entry, const LinkRun& run)
 {
-    for (const ActionLink& link : links) {
+    for (const ActionLink& link : run.links) {
         out += link.head;
         if (link.byDn) {
             if (dn.empty()) {
@@ -163,8 +174,8 @@ void ResultRows::writeActionLinks(const CollectedEntry& entry, const std::vector
         } else {
             out += key;
         }
-        out += link.tail;
     }
+    out += run.closing;
 }
 
 void ResultRows::writeMapCell(const CollectedEntry& entry)
@@ -174,10 +185,10 @@ void ResultRows::writeMapCell(const CollectedEntry& entry)
     bool linked = false;
     if (layout.deck) {
         mapTarget.clear();
-        linked = entry.address.appendMapUrl(mapTarget, request.settings.map());
+        linked = entry.address.appendMapQuery(mapTarget, request.settings.map());
         appendAmpersandsAsReferences(out, mapTarget);
     } else {
-        linked = entry.address.appendMapUrl(out, request.settings.map());
+        linked = entry.address.appendMapQuery(out, request.settings.map());
     }
     if (linked) {
         out += mapTail;

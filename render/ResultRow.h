@@ -51,16 +51,21 @@ private:
         ValueRecords records;
     };
     // An action link's cell: everything up to the entry's value (its key or
-    // its DN, URL-encoded), the value, and everything after it.
+    // its DN, URL-encoded), then the value.
     struct ActionLink {
         std::string head;
         bool byDn;
-        std::string tail;
+    };
+    // Links side by side: each link's head holds the end of the one before,
+    // the closing the end of the last.
+    struct LinkRun {
+        std::vector<ActionLink> links;
+        std::string closing;
     };
 
     void writeNameCell(const CollectedEntry& entry);
     void writeFieldCells(const CollectedEntry& entry);
-    void writeActionLinks(const CollectedEntry& entry, const std::vector<ActionLink>& links);
+    void writeActionLinks(const CollectedEntry& entry, const LinkRun& run);
     void writeMapCell(const CollectedEntry& entry);
 
     const Page& request;
@@ -69,12 +74,12 @@ private:
     bool linkedName;              // the name heading inside the directory link
     std::string nameHead;         // the row's start up to the DN of that link
     std::string nameTail;
-    std::vector<ActionLink> linksBeforeMap; // Display, Modify, Delete
+    LinkRun linksBeforeMap;       // Display, Modify, Delete
     bool mapCell;
-    std::string mapHead;          // the map cell up to its link's target
+    std::string mapHead;          // the map cell up to its target's address values
     std::string mapTail;
     std::string noMapCell;
-    std::vector<ActionLink> linksAfterMap;  // VCard
+    LinkRun linksAfterMap;        // VCard, and the row's end
     std::string key;              // the entry's key, URL-encoded
     std::string dn;               // its DN, URL-encoded, when a link needs it
     std::string mapTarget;        // a deck's map target before its "&"s become references
