@@ -171,7 +171,7 @@ std::vector<std::string> Document::inlineStyles() const
 {
     std::vector<std::string> styles;
     if (settings_.getStyleSheetUrl().empty()) {
-        styles.push_back(std::string("\n") + kStyleSheet);
+        styles.push_back(inlineStyleSheet());
     }
     const std::string colours = colourRule(settings_);
     if (!colours.empty()) {
