@@ -35,28 +35,87 @@ const char* reasonPhrase(Status status)
 
 std::string programPath(const DomainSettings& settings) { return "/" + settings.getCgiBinPath() + "quorlex.cgi"; }
 
+namespace {
+
+// The program's path and "?"; in markup the path is escaped.
+void appendProgramPath(std::string& link, const DomainSettings& settings, bool inMarkup)
+{
+    const std::string path = programPath(settings);
+    if (inMarkup) {
+        markup::appendText(link, path);
+    } else {
+        link += path;
+    }
+    link += '?';
+}
+
+// What follows the keys: the language, unless a key named it, and the domain.
+void appendProgramTail(std::string& link, const DomainSettings& settings, const std::string& domain, bool named,
+                       const char* separator)
+{
+    const std::string& language = settings.linkLanguage();
+    if (!language.empty() && !named) {
+        link += "lang=";
+        appendUrlEncoded(link, language);
+        link += separator;
+    }
+    link += "quorlexdomain=";
+    appendUrlEncoded(link, domain);
+}
+
+// The program's address with the keys, the language and the domain, built
+// in one string. In markup the path is escaped and the pairs are joined by
+// "&amp;": the URL-encoded keys and values hold nothing else to escape.
+std::string programTarget(const DomainSettings& settings, const std::string& domain,
+                          const std::vector<std::pair<std::string, std::string>>& keys, bool inMarkup)
+{
+    const char* const separator = inMarkup ? "&amp;" : "&";
+    std::string link;
+    link.reserve(96);
+    appendProgramPath(link, settings, inMarkup);
+    bool named = false;
+    for (const auto& [key, value] : keys) {
+        appendUrlEncoded(link, key);
+        link += '=';
+        appendUrlEncoded(link, value);
+        link += separator;
+        named = named || key == "lang";
+    }
+    appendProgramTail(link, settings, domain, named, separator);
+    return link;
+}
+
+} // namespace
+
 std::string programAddress(const DomainSettings& settings, const std::string& domain,
                            const std::vector<std::pair<std::string, std::string>>& keys)
 {
-    std::string link = programPath(settings) + "?";
-    for (const auto& [key, value] : keys) {
-        link += urlEncode(key) + "=" + urlEncode(value) + "&";
-    }
-    const std::string& language = settings.linkLanguage();
-    bool named = false;
-    for (const auto& key : keys) {
-        named = named || key.first == "lang";
-    }
-    if (!language.empty() && !named) {
-        link += "lang=" + urlEncode(language) + "&";
-    }
-    return link + "quorlexdomain=" + urlEncode(domain);
+    return programTarget(settings, domain, keys, false);
 }
 
 std::string programLink(const DomainSettings& settings, const std::string& domain,
                         const std::vector<std::pair<std::string, std::string>>& keys)
 {
-    return markup::attr(programAddress(settings, domain, keys));
+    return programTarget(settings, domain, keys, true);
+}
+
+ProgramLinks::ProgramLinks(const DomainSettings& settings, const std::string& domain)
+{
+    appendProgramPath(head, settings, true);
+    tail = "&amp;";
+    appendProgramTail(tail, settings, domain, false, "&amp;");
+}
+
+std::string ProgramLinks::operator()(const char* key, std::string_view value) const
+{
+    std::string link;
+    link.reserve(head.size() + tail.size() + 2 * value.size() + 24);
+    link += head;
+    appendUrlEncoded(link, key);
+    link += '=';
+    appendUrlEncoded(link, value);
+    link += tail;
+    return link;
 }
 
 void sendRedirect(std::ostream& out, const std::string& address)
@@ -112,7 +171,7 @@ std::vector<std::string> Document::inlineStyles() const
 {
     std::vector<std::string> styles;
     if (settings_.getStyleSheetUrl().empty()) {
-        styles.push_back(std::string("\n") + kStyleSheet);
+        styles.push_back(inlineStyleSheet());
     }
     const std::string colours = colourRule(settings_);
     if (!colours.empty()) {

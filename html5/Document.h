@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class DomainSettings;
@@ -104,6 +105,20 @@ std::string programAddress(const DomainSettings& settings, const std::string& do
 // and joined by "&", and the domain last; escaped for an attribute.
 std::string programLink(const DomainSettings& settings, const std::string& domain,
                         const std::vector<std::pair<std::string, std::string>>& keys);
+
+// Links back to the program with one key each, byte for byte as
+// programLink writes them, for the rows of a result table: the escaped
+// path and what follows the key (the language and the domain) are built
+// once. The key is none of the program's own ("lang").
+class ProgramLinks {
+public:
+    ProgramLinks(const DomainSettings& settings, const std::string& domain);
+    std::string operator()(const char* key, std::string_view value) const;
+
+private:
+    std::string head; // the path and "?"
+    std::string tail; // "&amp;", the language and the domain
+};
 
 // 303 See Other to a location on this server (a path with its query, not
 // escaped for markup): the answer to every change, so that Reload and Back

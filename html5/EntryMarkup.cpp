@@ -11,44 +11,68 @@ namespace html5 {
 
 namespace {
 
-std::string prefixed(bool httpPrefix, const std::string& prefix, std::string_view value)
+void appendPrefixed(std::string& out, bool httpPrefix, const std::string& prefix, std::string_view value)
 {
     std::string target = (httpPrefix ? "http://" : "") + prefix;
     target += value;
-    return markup::attr(target);
+    markup::appendText(out, target);
 }
 
-std::string valueMarkup(const DomainSettings& settings, const FieldDefinition& field, const FieldValue& collected,
-                        std::string_view value, PhotoSize photo)
+// A link "<a href=\"target\">text</a>", both escaped.
+void appendLink(std::string& out, std::string_view target, std::string_view text)
+{
+    out += "<a href=\"";
+    markup::appendText(out, target);
+    out += "\">";
+    markup::appendText(out, text);
+    out += "</a>";
+}
+
+// One value's markup, appended to the cell's.
+void appendValueMarkup(std::string& out, const DomainSettings& settings, const FieldDefinition& field,
+                       const FieldValue& collected, std::string_view value, PhotoSize photo)
 {
     if (collected.isMail) {
-        return "<a href=\"" + markup::attr(mailTarget(value)) + "\">" + markup::text(value) + "</a>";
+        appendLink(out, mailTarget(value), value);
+        return;
     }
     const int wtai = settings.findWtaiAttribute(field.attribute);
     if (wtai >= 0 && settings.wtaiAttribute(wtai).dial) {
         const std::string target = telephoneTarget(value);
         if (!target.empty()) {
-            return "<a href=\"tel:" + markup::attr(target) + "\">" + markup::text(value) + "</a>";
+            appendLink(out, "tel:" + target, value);
+        } else {
+            markup::appendText(out, value);
         }
-        return markup::text(value);
+        return;
     }
     if (markup::isScriptTarget(value)) {
-        return markup::text(value);
+        markup::appendText(out, value);
+        return;
     }
     const int url = settings.findUrlAttribute(field.attribute);
     if (url >= 0) {
         const UrlAttribute& record = settings.urlAttribute(url);
-        return "<a href=\"" + prefixed(record.httpPrefix, record.targetPrefix, value) + "\">" + record.linkText +
-               "</a>";
+        out += "<a href=\"";
+        appendPrefixed(out, record.httpPrefix, record.targetPrefix, value);
+        out += "\">";
+        out += record.linkText;
+        out += "</a>";
+        return;
     }
     const int img = settings.findImgAttribute(field.attribute);
     if (img >= 0) {
         const ImgAttribute& record = settings.imgAttribute(img);
-        return std::string("<img class=\"") + (photo == PhotoSize::Thumbnail ? "thumb" : "photo") + "\" src=\"" +
-               prefixed(record.httpPrefix, record.sourcePrefix, value) + "\" alt=\"" +
-               markup::attr(record.altText) + "\">";
+        out += "<img class=\"";
+        out += photo == PhotoSize::Thumbnail ? "thumb" : "photo";
+        out += "\" src=\"";
+        appendPrefixed(out, record.httpPrefix, record.sourcePrefix, value);
+        out += "\" alt=\"";
+        markup::appendText(out, record.altText);
+        out += "\">";
+        return;
     }
-    return markup::text(value);
+    markup::appendText(out, value);
 }
 
 } // namespace
@@ -100,7 +124,7 @@ std::string fieldMarkup(const Page& request, const CollectedEntry& entry, int po
         if (!out.empty()) {
             out += "<br>";
         }
-        out += valueMarkup(settings, settings.field(position), collected, value, photo);
+        appendValueMarkup(out, settings, settings.field(position), collected, value, photo);
     }
     return out;
 }

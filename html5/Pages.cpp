@@ -89,30 +89,41 @@ int firstCellPosition(const DomainSettings& settings)
     return names == 0 ? 2 : 1;
 }
 
-// Links of one entry: vCard, Modify, Delete, Map, as the domain offers.
-std::string entryActions(const PageContext& context, const ListedEntry& listed, bool details)
+// Links of one entry: vCard, Modify, Delete, Map, as the domain offers,
+// each appended to the one list.
+std::string entryActions(const PageContext& context, const ProgramLinks& links, const ListedEntry& listed,
+                         bool details)
 {
     const DomainSettings& s = context.settings;
-    const std::string key(listed.entry.key().value);
+    const std::string_view key = listed.entry.key().value;
     std::string items;
     auto item = [&items](const std::string& href, const char* text, const char* className = nullptr) {
-        items += std::string("<li><a ") + (className ? std::string("class=\"") + className + "\" " : "") +
-                 "href=\"" + href + "\">" + text + "</a></li>";
+        items += "<li><a ";
+        if (className != nullptr) {
+            items += "class=\"";
+            items += className;
+            items += "\" ";
+        }
+        items += "href=\"";
+        items += href;
+        items += "\">";
+        items += text;
+        items += "</a></li>";
     };
     if (details && s.getDisplayFullInfoLink()) {
-        item(programLink(s, context.domain, {{"info", key}}), tr("Details"));
+        item(links("info", key), tr("Details"));
     }
     if (s.getDisplayVcard()) {
-        item(programLink(s, context.domain, {{"vcard", key}}), tr("vCard"));
+        item(links("vcard", key), tr("vCard"));
     }
     if (s.getUpdateModify()) {
-        item(programLink(s, context.domain, {{"createupdateform", key}}), tr("Modify"));
+        item(links("createupdateform", key), tr("Modify"));
     }
     if (s.getDeleteEntry()) {
-        item(programLink(s, context.domain, {{"createdeleteform", listed.entry.dn}}), tr("Delete"), "danger");
+        item(links("createdeleteform", listed.entry.dn), tr("Delete"), "danger");
     }
     if (listed.mapUrl) {
-        items += "<li><a href=\"" + *listed.mapUrl + "\">" + s.map().linkText + "</a></li>";
+        item(*listed.mapUrl, s.map().linkText.c_str());
     }
     return items.empty() ? std::string() : "<ul class=\"actions\">" + items + "</ul>";
 }
@@ -126,6 +137,11 @@ std::string resultTable(const PageContext& context, const Listing& listing, std:
             columns.push_back(j);
         }
     }
+    const ProgramLinks links(s, context.domain);
+    std::vector<std::string> cellOpenings; // the same for every row
+    for (int j : columns) {
+        cellOpenings.push_back("<td data-label=\"" + markup::attr(s.field(j).label) + "\"" + ownDirection(s) + ">");
+    }
     std::string table =
         std::string("<table class=\"results\">\n<thead><tr><th scope=\"col\">") + tr("Name") + "</th>";
     for (int j : columns) {
@@ -135,22 +151,30 @@ std::string resultTable(const PageContext& context, const Listing& listing, std:
     for (std::size_t i = first; i < last; ++i) {
         const ListedEntry& listed = listing.entries[i];
         const std::string name = entryName(context.request, listed.entry, RenderMode::ResultRow);
-        table += std::string("<tr><th scope=\"row\"") + ownDirection(s) + ">";
+        table += "<tr><th scope=\"row\"";
+        table += ownDirection(s);
+        table += '>';
         if (s.getDisplayFullInfoLink()) {
-            table += "<a href=\"" + programLink(s, context.domain, {{"info", std::string(listed.entry.key().value)}}) + "\">" +
-                     name + "</a>";
+            table += "<a href=\"";
+            table += links("info", listed.entry.key().value);
+            table += "\">";
+            table += name;
+            table += "</a>";
         } else {
             table += name;
         }
         table += "</th>";
-        for (int j : columns) {
-            const std::string value = fieldMarkup(context.request, listed.entry, j, PhotoSize::Thumbnail);
-            table += "<td data-label=\"" + markup::attr(s.field(j).label) + "\"" + ownDirection(s) + ">" + value +
-                     "</td>";
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            table += cellOpenings[c];
+            table += fieldMarkup(context.request, listed.entry, columns[c], PhotoSize::Thumbnail);
+            table += "</td>";
         }
-        table += "<td>" + entryActions(context, listed, false) + "</td></tr>\n";
+        table += "<td>";
+        table += entryActions(context, links, listed, false);
+        table += "</td></tr>\n";
     }
-    return table + "</tbody>\n</table>\n";
+    table += "</tbody>\n</table>\n";
+    return table;
 }
 
 // An entry's fields as its information page lists them, and its links.
@@ -168,7 +192,7 @@ std::string entryDetails(const PageContext& context, const ListedEntry& listed)
         }
     }
     return (rows.empty() ? std::string() : "<dl class=\"entry\">\n" + rows + "</dl>\n") +
-           entryActions(context, listed, false) + "\n";
+           entryActions(context, ProgramLinks(s, context.domain), listed, false) + "\n";
 }
 
 // The entry's PhotoAttribute picture beside its name, carried in the page

@@ -5,6 +5,7 @@
 #include <gnutls/crypto.h>
 #include <gnutls/gnutls.h>
 
+#include "html5/StyleSheet.h"
 #include "render/Page.h"
 #include "text/PlainText.h"
 
@@ -13,7 +14,7 @@ namespace html5 {
 namespace {
 
 // The CSP source of an inline element's text: 'sha256-BASE64'.
-std::string hashSource(const std::string& text)
+std::string computeHashSource(const std::string& text)
 {
     unsigned char digest[32] = {};
     gnutls_hash_fast(GNUTLS_DIG_SHA256, text.data(), text.size(), digest);
@@ -25,6 +26,14 @@ std::string hashSource(const std::string& text)
     const std::string source(reinterpret_cast<const char*>(encoded.data), encoded.size);
     gnutls_free(encoded.data);
     return "'sha256-" + source + "'";
+}
+
+// The built-in stylesheet is the same several kB in every request; its
+// hash, computed once, is a constant of the program like the sheet.
+std::string hashSource(const std::string& text)
+{
+    static const std::string sheetSource = computeHashSource(inlineStyleSheet());
+    return text == inlineStyleSheet() ? sheetSource : computeHashSource(text);
 }
 
 // One directive of the policy: the sources named and the hashes of the

@@ -2,6 +2,11 @@
 // compiled into the program so that a page never waits for a second file).
 #pragma once
 
+#include <string>
+
 namespace html5 {
 extern const char* const kStyleSheet;
+
+// The text of the page's style element: the sheet after a line break.
+const std::string& inlineStyleSheet();
 }

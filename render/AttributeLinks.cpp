@@ -47,22 +47,37 @@ void appendImage(std::string& out, const Page& request, const ImgAttribute& reco
 
 // The name of a phone book entry: the two parts separated by a blank,
 // percent-encoded for the URI (a blank as %20: this is no query string).
+// The encoded name holds nothing that markup would escape.
 void appendPhoneBookName(std::string& out, std::string_view first, std::string_view second)
 {
-    std::string name(first);
+    appendPercentEncoded(out, first);
     if (!first.empty() && !second.empty()) {
-        name += ' ';
+        out += "%20";
     }
-    name += second;
-    std::string encoded;
-    for (const char c : urlEncode(name)) {
-        if (c == '+') {
-            encoded += "%20";
-        } else {
-            encoded += c;
+    appendPercentEncoded(out, second);
+}
+
+bool isDialSeparator(char c) { return c == '-' || c == '(' || c == ')' || c == ' '; }
+
+// phoneDigits(value) escaped. In HTML the escaping leaves the separators
+// alone and writes none, so the value is escaped in place and its
+// separators dropped after; a deck's escaping may drop bytes around them,
+// so there they go first.
+void appendDialDigits(std::string& out, std::string_view value, markup::Dialect dialect)
+{
+    if (dialect != markup::Dialect::Html) {
+        markup::appendText(out, phoneDigits(value), dialect);
+        return;
+    }
+    const std::size_t start = out.size();
+    markup::appendText(out, value, dialect);
+    std::size_t kept = start;
+    for (std::size_t i = start; i < out.size(); ++i) {
+        if (!isDialSeparator(out[i])) {
+            out[kept++] = out[i];
         }
     }
-    markup::appendText(out, encoded);
+    out.resize(kept);
 }
 
 } // namespace
@@ -100,10 +115,21 @@ void writeAttributeValue(const Page& request, const std::string& fieldAttribute,
 void appendWtaiLinks(std::string& out, const Page& request, const WtaiAttribute& record, std::string_view value,
                      std::string_view position2, std::string_view position3, bool informationPage)
 {
-    const std::string digits = markup::attr(phoneDigits(value), request.dialect());
+    // Both links carry the same digits: the second copies the first's.
+    std::size_t digits = std::string::npos;
+    std::size_t digitsLength = 0;
+    auto appendDigits = [&] {
+        if (digits != std::string::npos) {
+            out.append(out, digits, digitsLength);
+            return;
+        }
+        digits = out.size();
+        appendDialDigits(out, value, request.dialect());
+        digitsLength = out.size() - digits;
+    };
     if (record.dial) {
         out += " [<a href=\"wtai://wp/mc;";
-        out += digits;
+        appendDigits();
         out += '"';
         if (informationPage && record.dialTitle) {
             out += " title=\"\"";
@@ -112,7 +138,7 @@ void appendWtaiLinks(std::string& out, const Page& request, const WtaiAttribute&
     }
     if (record.addToPhonebook) {
         out += " [<a href=\"wtai://wp/ap;";
-        out += digits;
+        appendDigits();
         out += ';';
         appendPhoneBookName(out, position2, position3);
         out += "\">Add</a>]";
@@ -132,7 +158,7 @@ std::string phoneDigits(std::string_view text)
     std::string digits;
     digits.reserve(text.size());
     for (char c : text) {
-        if (c != '-' && c != '(' && c != ')' && c != ' ') {
+        if (!isDialSeparator(c)) {
             digits += c;
         }
     }
@@ -142,9 +168,11 @@ std::string phoneDigits(std::string_view text)
 void appendMailLink(std::string& out, std::string_view value, markup::Dialect dialect)
 {
     out += "<a href=\"mailto:";
+    const std::size_t escaped = out.size();
     markup::appendText(out, value, dialect);
+    const std::size_t length = out.size() - escaped;
     out += "\">";
-    markup::appendText(out, value, dialect);
+    out.append(out, escaped, length); // the same escaped value again
     out += "</a>";
 }
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-Response::Buffer::Buffer(Sink sink) : sink(std::move(sink)) { pending.reserve(kCapacity); }
+Response::Buffer::Buffer(Sink sink) : sink(std::move(sink)) { pending.reserve(kCapacity + kOverflowRoom); }
 
 void Response::Buffer::deliver()
 {
@@ -20,9 +20,7 @@ Response::Buffer::int_type Response::Buffer::overflow(int_type c)
 {
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
         pending += traits_type::to_char_type(c);
-        if (pending.size() >= kCapacity) {
-            deliver();
-        }
+        deliverWhenFull();
     }
     return traits_type::not_eof(c);
 }
@@ -30,6 +28,11 @@ Response::Buffer::int_type Response::Buffer::overflow(int_type c)
 void Response::Buffer::append(const char* data, std::size_t size)
 {
     pending.append(data, size);
+    deliverWhenFull();
+}
+
+void Response::Buffer::deliverWhenFull()
+{
     if (pending.size() >= kCapacity) {
         deliver();
     }

@@ -28,6 +28,12 @@ public:
     // row in one piece.
     void write(std::string_view bytes) { buffer.append(bytes.data(), bytes.size()); }
 
+    // The buffer itself, for a writer of long lists that appends each row
+    // straight to it (after what the stream wrote) and then calls
+    // appended(); nothing reaches the sink in between.
+    std::string& pending() { return buffer.text(); }
+    void appended() { buffer.deliverWhenFull(); }
+
     // Hands everything buffered to the sink.
     void flush();
     // Forgets everything buffered (the part of a response that must not
@@ -43,6 +49,8 @@ private:
         void deliver();
         void drop();
         void append(const char* data, std::size_t size);
+        std::string& text() { return pending; }
+        void deliverWhenFull();
         bool sinkOpen = true;
 
     protected:
@@ -52,6 +60,9 @@ private:
 
     private:
         static constexpr std::size_t kCapacity = 64 * 1024;
+        // Room past the capacity for the piece that fills it (a result
+        // row, most often), so that the buffer is not moved to grow.
+        static constexpr std::size_t kOverflowRoom = 16 * 1024;
         Sink sink;
         std::string pending;
     };

@@ -174,7 +174,15 @@ int renderEntry(const Page& request, RenderMode mode, const CollectedEntry& entr
         return 0;
     }
     switch (mode) {
-    case RenderMode::ResultRow: (rows != nullptr ? *rows : ResultRows(request)).write(entry); break;
+    case RenderMode::ResultRow:
+        // Not a conditional expression: one of an lvalue and a temporary
+        // would copy the page's row writer for every entry.
+        if (rows != nullptr) {
+            rows->write(entry);
+        } else {
+            ResultRows(request).write(entry);
+        }
+        break;
     case RenderMode::Vcard: writeVcard(request, entry); break;
     case RenderMode::ModifyForm: writeModifyForm(request, entry); break;
     case RenderMode::FullInfo: writeInformationBlock(request, entry); break;

@@ -5,6 +5,7 @@
 #include "render/OutputPasses.h"
 #include "render/Page.h"
 #include "search/EntryValues.h"
+#include "search/PostalAddress.h"
 #include "text/Markup.h"
 
 namespace {
@@ -63,7 +64,8 @@ void appendAmpersandsAsReferences(std::string& out, const std::string& url)
 
 } // namespace
 
-ResultRows::ResultRows(const Page& request) : request(request), layout(layoutOf(request.style))
+ResultRows::ResultRows(const Page& request)
+    : request(request), layout(layoutOf(request.style)), out(request.response.pending())
 {
     const DomainSettings& settings = request.settings;
     for (int j = firstCellPosition(request); j < settings.getFieldCount(); ++j) {
@@ -71,39 +73,75 @@ ResultRows::ResultRows(const Page& request) : request(request), layout(layoutOf(
             fields.push_back({j, valueRecords(settings, settings.field(j).attribute)});
         }
     }
-    directoryLink = "<a href=\"ldap://" + settings.getLdapServer() + "/";
+    linkedName = settings.getAllowURLAccess();
+    nameHead = layout.nameOpen;
+    nameTail = layout.nameClose;
+    if (linkedName) {
+        nameHead += "<a href=\"ldap://" + settings.getLdapServer() + "/";
+        nameTail = kDirectoryLinkClosing + nameTail;
+    }
+
     const std::string script = "<a href=\"" + markup::attr(request.scriptAddress(), request.dialect());
-    infoLink = script + "info=";
-    updateLink = script + "createupdateform=";
-    deleteLink = script + "createdeleteform=";
-    vcardLink = script + "vcard=";
-    domainEnd = (layout.deck ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::url(request.domain) + "\">";
+    const std::string domainEnd =
+        (layout.deck ? "&amp;" : "&") + std::string("quorlexdomain=") + markup::url(request.domain) + "\">";
+    // What follows one link's value and what leads to the next one's are
+    // written as one piece.
+    auto add = [&](LinkRun& run, const char* open, const char* key, bool byDn, const char* text, const char* close) {
+        run.links.push_back({run.closing + open + script + key, byDn});
+        run.closing = domainEnd + text + close;
+    };
+    if (settings.getDisplayFullInfoLink()) {
+        add(linksBeforeMap, layout.cellOpen, "info=", false, "Display</a>", layout.cellClose);
+    }
+    if (settings.getUpdateModify() && layout.changeLinks) {
+        add(linksBeforeMap, layout.changeOpen, "createupdateform=", false, "<font color=\"#ff0000\">Modify</font></a>",
+            layout.changeClose);
+    }
+    if (settings.getDeleteEntry() && layout.changeLinks) {
+        add(linksBeforeMap, layout.changeOpen, "createdeleteform=", true,
+            "<font color=\"#ffff66\"><B>Delete</B></font></A>", layout.changeClose);
+    }
+    mapCell = settings.getDisplayMapURL();
+    mapHead = layout.mapOpen + std::string("<a href=\"");
+    std::string mapStart;
+    PostalAddress::appendMapUrlStart(mapStart, settings.map());
+    if (layout.deck) {
+        appendAmpersandsAsReferences(mapHead, mapStart);
+    } else {
+        mapHead += mapStart;
+    }
+    mapTail = "\">" + settings.map().linkText + "</a>" + layout.mapClose;
+    noMapCell = layout.mapOpen + std::string(layout.noMap) + layout.mapClose;
+    if (settings.getDisplayVcard()) {
+        add(linksAfterMap, layout.cellOpen, "vcard=", false, layout.vcardText, layout.cellClose);
+    }
+    linksAfterMap.closing += layout.rowEnd;
 }
 
 void ResultRows::write(const CollectedEntry& entry)
 {
-    row.clear();
     writeNameCell(entry);
     writeFieldCells(entry);
-    writeActionLinks(entry);
-    row += layout.rowEnd;
-    request.response.write(row);
+    key.clear();
+    markup::appendUrl(key, entry.key().value);
+    dn.clear();
+    writeActionLinks(entry, linksBeforeMap);
+    if (mapCell) {
+        writeMapCell(entry);
+    }
+    writeActionLinks(entry, linksAfterMap); // and the row's end
+    request.response.appended();
 }
 
 void ResultRows::writeNameCell(const CollectedEntry& entry)
 {
-    row += layout.nameOpen;
-    const bool linked = request.settings.getAllowURLAccess();
-    if (linked) {
-        row += directoryLink;
-        markup::appendText(row, entry.dn, request.dialect());
-        row += "\">";
+    out += nameHead;
+    if (linkedName) {
+        markup::appendText(out, entry.dn, request.dialect());
+        out += "\">";
     }
-    appendNameHeading(row, request, entry, RenderMode::ResultRow);
-    if (linked) {
-        row += kDirectoryLinkClosing;
-    }
-    row += layout.nameClose;
+    appendNameHeading(out, request, entry, RenderMode::ResultRow);
+    out += nameTail;
 }
 
 void ResultRows::writeFieldCells(const CollectedEntry& entry)
@@ -114,71 +152,48 @@ void ResultRows::writeFieldCells(const CollectedEntry& entry)
         if (!shown && layout.skipsMissing) {
             continue;
         }
-        row += layout.cellOpen;
+        out += layout.cellOpen;
         if (shown) {
-            appendFieldValues(row, request, entry, field.position, field.records, style);
+            appendFieldValues(out, request, entry, field.position, field.records, style);
         } else {
-            row += "<i>none</i>";
+            out += "<i>none</i>";
         }
-        row += layout.cellClose;
+        out += layout.cellClose;
     }
 }
 
-void ResultRows::writeLink(const std::string& prefix, const std::string& codedValue, const char* text)
+void ResultRows::writeActionLinks(const CollectedEntry& entry, const LinkRun& run)
 {
-    row += prefix;
-    row += codedValue;
-    row += domainEnd;
-    row += text;
-}
-
-void ResultRows::writeActionLinks(const CollectedEntry& entry)
-{
-    const DomainSettings& settings = request.settings;
-    key.clear();
-    markup::appendUrl(key, entry.key().value); // in three of the links
-    if (settings.getDisplayFullInfoLink()) {
-        row += layout.cellOpen;
-        writeLink(infoLink, key, "Display</a>");
-        row += layout.cellClose;
+    for (const ActionLink& link : run.links) {
+        out += link.head;
+        if (link.byDn) {
+            if (dn.empty()) {
+                markup::appendUrl(dn, entry.dn);
+            }
+            out += dn;
+        } else {
+            out += key;
+        }
     }
-    if (settings.getUpdateModify() && layout.changeLinks) {
-        row += layout.changeOpen;
-        writeLink(updateLink, key, "<font color=\"#ff0000\">Modify</font></a>");
-        row += layout.changeClose;
-    }
-    if (settings.getDeleteEntry() && layout.changeLinks) {
-        std::string dn;
-        markup::appendUrl(dn, entry.dn);
-        row += layout.changeOpen;
-        writeLink(deleteLink, dn, "<font color=\"#ffff66\"><B>Delete</B></font></A>");
-        row += layout.changeClose;
-    }
-    if (settings.getDisplayMapURL()) {
-        writeMapCell(entry);
-    }
-    if (settings.getDisplayVcard()) {
-        row += layout.cellOpen;
-        writeLink(vcardLink, key, layout.vcardText);
-        row += layout.cellClose;
-    }
+    out += run.closing;
 }
 
 void ResultRows::writeMapCell(const CollectedEntry& entry)
 {
-    row += layout.mapOpen;
-    if (std::optional<std::string> url = entry.address.mapUrl(request.settings.map())) {
-        row += "<a href=\"";
-        if (layout.deck) {
-            appendAmpersandsAsReferences(row, *url);
-        } else {
-            row += *url;
-        }
-        row += "\">";
-        row += request.settings.map().linkText;
-        row += "</a>";
+    const std::size_t cellStart = out.size();
+    out += mapHead;
+    bool linked = false;
+    if (layout.deck) {
+        mapTarget.clear();
+        linked = entry.address.appendMapQuery(mapTarget, request.settings.map());
+        appendAmpersandsAsReferences(out, mapTarget);
     } else {
-        row += layout.noMap;
+        linked = entry.address.appendMapQuery(out, request.settings.map());
     }
-    row += layout.mapClose;
+    if (linked) {
+        out += mapTail;
+    } else {
+        out.resize(cellStart);
+        out += noMapCell;
+    }
 }

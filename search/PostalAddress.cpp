@@ -14,7 +14,7 @@ void appendPart(std::string& url, const char* piece, const std::string& value)
 {
     if (!value.empty()) {
         url += piece;
-        url += markup::url(value);
+        markup::appendUrl(url, value);
     }
 }
 
@@ -70,32 +70,64 @@ void PostalAddress::feed(const MapSettings& map, const char* attributeName, cons
 
 std::optional<std::string> PostalAddress::mapUrl(const MapSettings& map) const
 {
-    if ((state.empty() || city.empty()) && postalCode.empty()) {
+    std::string url;
+    if (!appendMapUrl(url, map)) {
         return std::nullopt;
     }
-    std::string url = map.httpPrefix ? "http://" : "";
-    const std::string& provider = map.provider;
+    return url;
+}
+
+bool PostalAddress::appendMapUrl(std::string& url, const MapSettings& map) const
+{
+    if (!mapped()) {
+        return false;
+    }
+    appendMapUrlStart(url, map);
+    return appendMapQuery(url, map);
+}
+
+bool PostalAddress::mapped() const { return !((state.empty() || city.empty()) && postalCode.empty()); }
+
+void PostalAddress::appendMapUrlStart(std::string& url, const MapSettings& map)
+{
+    if (map.httpPrefix) {
+        url += "http://";
+    }
+    // A view compares the lengths first.
+    const std::string_view provider = map.provider;
     url += provider;
-    if (provider == mapProvider::kMapQuest) {
+    if (provider == std::string_view(mapProvider::kMapQuest)) {
         url += "maps/map.adp?searchtype=address";
+    } else if (provider == std::string_view(mapProvider::kYahooMaps)) {
+        url += "maps_result?addr=";
+    } else if (provider == std::string_view(mapProvider::kGoogleMaps)) {
+        url += "lochp?hl=en&tab=wl&q=";
+    }
+}
+
+bool PostalAddress::appendMapQuery(std::string& url, const MapSettings& map) const
+{
+    if (!mapped()) {
+        return false;
+    }
+    const std::string_view provider = map.provider;
+    if (provider == std::string_view(mapProvider::kMapQuest)) {
         appendPart(url, "&country=", country);
         appendPart(url, "&address=", street);
         appendPart(url, "&city=", city);
         appendPart(url, "&state=", state);
         appendPart(url, "&zipcode=", postalCode);
-    } else if (provider == mapProvider::kYahooMaps) {
-        url += "maps_result?addr=";
+    } else if (provider == std::string_view(mapProvider::kYahooMaps)) {
         appendPart(url, "", street);
         appendPart(url, "&csz=", city);
         appendPart(url, "%2C+", state);
         appendPart(url, "%2C+", postalCode);
         appendPart(url, "&country=", country);
-    } else if (provider == mapProvider::kGoogleMaps) {
-        url += "lochp?hl=en&tab=wl&q=";
+    } else if (provider == std::string_view(mapProvider::kGoogleMaps)) {
         const std::size_t queryStart = url.size();
         for (const std::string* part : {&street, &city, &state, &postalCode, &country}) {
             appendPart(url, url.size() == queryStart ? "" : "%20", *part);
         }
     }
-    return url;
+    return true;
 }

@@ -31,6 +31,14 @@ public:
     // href as it is; the http prefix and the provider are the
     // administrator's and are written unchanged.
     std::optional<std::string> mapUrl(const MapSettings& map) const;
+    // The same target appended to url; false, with nothing appended, when
+    // there is none.
+    bool appendMapUrl(std::string& url, const MapSettings& map) const;
+    // The two parts of that target, for a writer of many: the start, the
+    // same for every address (http prefix, provider and the provider's
+    // query up to the first address value), and the address values.
+    static void appendMapUrlStart(std::string& url, const MapSettings& map);
+    bool appendMapQuery(std::string& url, const MapSettings& map) const;
 
     const std::string& getCountry() const { return country; }
     const std::string& getPostalCode() const { return postalCode; }
@@ -39,6 +47,8 @@ public:
     const std::string& getStreet() const { return street; }
 
 private:
+    bool mapped() const; // enough of the address for a map
+
     std::string country;
     std::string postalCode;
     std::string state;

@@ -2,6 +2,10 @@
 
 #include <cctype>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/UrlCoding.h"
 
 namespace markup {
@@ -20,18 +24,50 @@ const char* referenceFor(char c)
     }
 }
 
-void appendHtmlText(std::string& out, std::string_view value)
-{
-    // Runs without a special character go over in one piece.
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (const char* reference = referenceFor(value[i])) {
-            out.append(value, runStart, i - runStart);
-            out += reference;
-            runStart = i + 1;
+struct ReferenceTable {
+    bool referenced[256];
+    constexpr ReferenceTable() : referenced()
+    {
+        for (const char c : {'&', '<', '>', '"', '\''}) {
+            referenced[static_cast<unsigned char>(c)] = true;
         }
     }
-    out.append(value, runStart, std::string_view::npos);
+};
+constexpr ReferenceTable kReferences;
+
+// The first byte from there on that markup references, else the end.
+// Most text holds none of the five: it is looked at sixteen bytes at a
+// time where the processor can.
+std::size_t nextReferenced(std::string_view value, std::size_t from)
+{
+#if defined(__SSE2__)
+    for (; value.size() - from >= 16; from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + from));
+        auto is = [block](char c) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(c)); };
+        const __m128i referenced =
+            _mm_or_si128(_mm_or_si128(is('&'), is('<')), _mm_or_si128(_mm_or_si128(is('>'), is('"')), is('\'')));
+        if (const int found = _mm_movemask_epi8(referenced)) {
+            return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+        }
+    }
+#endif
+    while (from < value.size() && !kReferences.referenced[static_cast<unsigned char>(value[from])]) {
+        ++from;
+    }
+    return from;
+}
+
+void appendHtmlText(std::string& out, std::string_view value)
+{
+    // Runs without a special character go over in one piece; most values
+    // are one such run.
+    std::size_t runStart = 0;
+    for (std::size_t i = nextReferenced(value, 0); i < value.size(); i = nextReferenced(value, runStart)) {
+        out.append(value.data() + runStart, i - runStart);
+        out += referenceFor(value[i]);
+        runStart = i + 1;
+    }
+    out.append(value.data() + runStart, value.size() - runStart);
 }
 
 std::string htmlText(std::string_view value)
@@ -59,6 +95,78 @@ bool fitsDocument(char32_t c)
         return true;
     }
     return c >= 0x20 && !(c >= 0x7F && c <= 0x9F) && c != 0xFFFE && c != 0xFFFF;
+}
+
+// Printable ASCII, tab, line feed, form feed and carriage return: what
+// every document carries as it is.
+bool isPlainAscii(unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// The end of the plain ASCII run from there on, looked at sixteen bytes at
+// a time where the processor can.
+std::size_t plainRunEnd(std::string_view text, std::size_t from)
+{
+#if defined(__SSE2__)
+    for (; text.size() - from >= 16; from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        auto is = [block](char c) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(c)); };
+        const __m128i offset = _mm_sub_epi8(block, _mm_set1_epi8(0x20));
+        const __m128i printable = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(0x7E - 0x20)), offset);
+        const __m128i plain =
+            _mm_or_si128(_mm_or_si128(printable, _mm_or_si128(is('\t'), is('\n'))), _mm_or_si128(is('\f'), is('\r')));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
+        if (mask != 0xFFFF) {
+            return from + static_cast<std::size_t>(__builtin_ctz(~mask));
+        }
+    }
+#endif
+    while (from < text.size() && isPlainAscii(static_cast<unsigned char>(text[from]))) {
+        ++from;
+    }
+    return from;
+}
+
+// Printable ASCII but "$", tab, line feed and carriage return: what a deck
+// carries as it is.
+struct DeckTable {
+    bool plain[256];
+    constexpr DeckTable() : plain()
+    {
+        for (int c = 0x20; c < 0x7F; ++c) {
+            plain[c] = c != '$';
+        }
+        plain[static_cast<unsigned char>('\t')] = plain[static_cast<unsigned char>('\n')] =
+            plain[static_cast<unsigned char>('\r')] = true;
+    }
+};
+constexpr DeckTable kDeck;
+
+// deckText() appended to out. Plain runs, nearly all of the text, go over
+// in one piece; every other character is looked at on its own.
+void appendDeckText(std::string& out, std::string_view markup)
+{
+    for (std::size_t i = 0; i < markup.size();) {
+        const std::size_t runStart = i;
+        while (i < markup.size() && kDeck.plain[static_cast<unsigned char>(markup[i])]) {
+            ++i;
+        }
+        out.append(markup.data() + runStart, i - runStart);
+        if (i == markup.size()) {
+            break;
+        }
+        char32_t c = 0;
+        const std::size_t length = utf8Sequence(markup.substr(i), c);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        if (fitsDeck(c)) {
+            out.append(markup.data() + i, length);
+            if (c == '$') {
+                out += '$';
+            }
+        }
+        i += length;
+    }
 }
 
 } // namespace
@@ -102,10 +210,7 @@ std::string documentText(std::string_view page, bool utf8)
     for (std::size_t i = 0; i < page.size();) {
         // Plain ASCII text, nearly all of a page, goes over in runs.
         const std::size_t runStart = i;
-        while (i < page.size() && static_cast<unsigned char>(page[i]) >= 0x20 &&
-               static_cast<unsigned char>(page[i]) < 0x7F) {
-            ++i;
-        }
+        i = plainRunEnd(page, i);
         out.append(page.substr(runStart, i - runStart));
         if (i == page.size()) {
             break;
@@ -130,21 +235,7 @@ std::string deckText(std::string_view markup)
 {
     std::string out;
     out.reserve(markup.size());
-    for (std::size_t i = 0; i < markup.size();) {
-        char32_t c = 0;
-        const std::size_t length = utf8Sequence(markup.substr(i), c);
-        if (length == 0) {
-            ++i;
-            continue;
-        }
-        if (fitsDeck(c)) {
-            out.append(markup.substr(i, length));
-            if (c == '$') {
-                out += '$';
-            }
-        }
-        i += length;
-    }
+    appendDeckText(out, markup);
     return out;
 }
 
@@ -158,7 +249,7 @@ std::string attr(std::string_view value, Dialect dialect) { return text(value, d
 void appendText(std::string& out, std::string_view value, Dialect dialect)
 {
     if (dialect == Dialect::Wml) {
-        out += deckText(htmlText(value));
+        appendDeckText(out, htmlText(value));
     } else {
         appendHtmlText(out, value);
     }
@@ -179,15 +270,22 @@ bool isScriptTarget(std::string_view value)
     while (start < value.size() && static_cast<unsigned char>(value[start]) <= ' ') {
         ++start;
     }
-    std::string scheme;
+    static constexpr std::size_t kLongest = sizeof "javascript" - 1;
+    char scheme[kLongest];
+    std::size_t length = 0;
     for (std::size_t i = start; i < value.size(); ++i) {
         const char c = value[i];
         if (c == ':') {
-            return scheme == "javascript" || scheme == "vbscript" || scheme == "data";
+            const std::string_view read(scheme, length);
+            return read == "javascript" || read == "vbscript" || read == "data";
         }
-        if (c != '\t' && c != '\n' && c != '\r') {
-            scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c == '\t' || c == '\n' || c == '\r') {
+            continue;
         }
+        if (length == kLongest) {
+            return false; // longer than every script scheme
+        }
+        scheme[length++] = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return false;
 }

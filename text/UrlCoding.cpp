@@ -1,14 +1,27 @@
 #include "text/UrlCoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-bool isUrlSafe(unsigned char c)
-{
-    return c == ' ' || c == '*' || c == '-' || c == '.' || c == '/' || c == '@' || c == '_' ||
-           (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+// What becomes of each byte in a query-string component: it stays, a blank
+// becomes its own short form, every other byte its percent escape.
+enum class Coding : unsigned char { Kept, Blank, Escaped };
+
+struct CodingTable {
+    Coding of[256];
+    constexpr CodingTable() : of()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const bool kept = c == '*' || c == '-' || c == '.' || c == '/' || c == '@' || c == '_' ||
+                              (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            of[c] = kept ? Coding::Kept : Coding::Escaped;
+        }
+        of[static_cast<unsigned char>(' ')] = Coding::Blank;
+    }
+};
+constexpr CodingTable kCoding;
 
 int hexValue(unsigned char c)
 {
@@ -21,36 +34,46 @@ int hexValue(unsigned char c)
     return c - 87;
 }
 
+// Long lists encode a few values per row: each is coded into a piece on
+// the stack and appended in one go (a long value in a few pieces).
+void appendCoded(std::string& out, std::string_view text, bool blankAsPlus)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    constexpr std::size_t kPiece = 64;
+    char coded[3 * kPiece];
+    for (std::size_t from = 0; from < text.size(); from += kPiece) {
+        const std::size_t end = std::min(text.size(), from + kPiece);
+        char* to = coded;
+        for (std::size_t i = from; i < end; ++i) {
+            const unsigned char byte = static_cast<unsigned char>(text[i]);
+            const Coding coding = kCoding.of[byte];
+            if (coding == Coding::Kept) {
+                *to++ = static_cast<char>(byte);
+            } else if (coding == Coding::Blank && blankAsPlus) {
+                *to++ = '+';
+            } else {
+                to[0] = '%';
+                to[1] = digits[byte >> 4];
+                to[2] = digits[byte & 0x0F];
+                to += 3;
+            }
+        }
+        out.append(coded, static_cast<std::size_t>(to - coded));
+    }
+}
+
 } // namespace
 
 std::string urlEncode(std::string_view text)
 {
     std::string out;
-    out.reserve(text.size());
     appendUrlEncoded(out, text);
     return out;
 }
 
-void appendUrlEncoded(std::string& out, std::string_view text)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::size_t runStart = 0; // the safe bytes since the last coded one
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(text[i]);
-        if (byte != ' ' && isUrlSafe(byte)) {
-            continue;
-        }
-        out.append(text, runStart, i - runStart);
-        if (byte == ' ') {
-            out += '+';
-        } else {
-            const char coded[] = {'%', digits[byte >> 4], digits[byte & 0x0F]};
-            out.append(coded, sizeof coded);
-        }
-        runStart = i + 1;
-    }
-    out.append(text, runStart, std::string_view::npos);
-}
+void appendUrlEncoded(std::string& out, std::string_view text) { appendCoded(out, text, true); }
+
+void appendPercentEncoded(std::string& out, std::string_view text) { appendCoded(out, text, false); }
 
 std::string urlDecode(const char* text)
 {

@@ -10,6 +10,8 @@
 std::string urlEncode(std::string_view text);
 // The same, appended to out.
 void appendUrlEncoded(std::string& out, std::string_view text);
+// The same with blanks as "%20", for a URI that is no query string.
+void appendPercentEncoded(std::string& out, std::string_view text);
 
 // Turns "+" into blanks, then decodes percent escapes, left to right.
 std::string urlDecode(const char* text);

@@ -1,5 +1,7 @@
 // The shared text helpers and the markup vocabulary.
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -36,6 +38,119 @@ TEST(UrlEncode, SafeBytesStayBlanksBecomePlusEverythingElseIsEscaped)
     };
     for (const Conversion& c : cases) {
         EXPECT_EQ(urlEncode(c.in.c_str()), c.out) << c.in;
+    }
+}
+
+// Values are coded in pieces of 64 bytes: codings on both sides of a piece's
+// end, and a value of several pieces, come out whole and in order, after
+// what the string held.
+TEST(UrlEncode, LongValuesAndAppendedValuesAreCodedWhole)
+{
+    std::string value;
+    std::string coded;
+    for (int i = 0; i < 50; ++i) {
+        value += "a b&";
+        coded += "a+b%26";
+    }
+    std::string out = "x=";
+    appendUrlEncoded(out, value);
+    EXPECT_EQ(out, "x=" + coded);
+    const std::string edge = std::string(63, 'c') + "&=" + std::string(64, 'd') + " ";
+    EXPECT_EQ(urlEncode(edge), std::string(63, 'c') + "%26%3D" + std::string(64, 'd') + "+");
+}
+
+// Long values are looked at in blocks: each byte value, at the start, the
+// middle and the end of a block and in the short rest, is coded as on its
+// own.
+const std::size_t kPlaces[] = {0, 1, 7, 15, 16, 17, 31, 32, 40, 47};
+const std::size_t kLength = 48;
+
+std::string withByteAt(std::size_t place, const std::string& byte)
+{
+    return std::string(place, 'a') + byte + std::string(kLength - place - 1, 'Z');
+}
+
+TEST(UrlEncode, EveryByteIsCodedWhereverItStands)
+{
+    for (int c = 0; c < 256; ++c) {
+        const std::string byte(1, static_cast<char>(c));
+        const bool kept = (c < 0x80 && std::isalnum(c)) || std::string("*-./@_").find(byte) != std::string::npos;
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+        const std::string coded = kept ? byte : c == ' ' ? "+" : escaped;
+        for (const std::size_t place : kPlaces) {
+            const std::string value = withByteAt(place, byte);
+            ASSERT_EQ(urlEncode(value), std::string(place, 'a') + coded + std::string(kLength - place - 1, 'Z'))
+                << "byte " << c << " at " << place;
+        }
+    }
+}
+
+TEST(Markup, EveryByteIsEscapedWhereverItStands)
+{
+    const std::pair<char, const char*> references[] = {
+        {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}};
+    for (int c = 0; c < 256; ++c) {
+        std::string escaped(1, static_cast<char>(c));
+        for (const auto& [special, reference] : references) {
+            if (c == static_cast<unsigned char>(special)) {
+                escaped = reference;
+            }
+        }
+        for (const std::size_t place : kPlaces) {
+            const std::string value = withByteAt(place, std::string(1, static_cast<char>(c)));
+            ASSERT_EQ(markup::text(value), std::string(place, 'a') + escaped + std::string(kLength - place - 1, 'Z'))
+                << "byte " << c << " at " << place;
+        }
+    }
+}
+
+// A document is looked at in blocks: each byte, wherever it stands, is
+// kept or replaced as on its own (alone, a byte from 0x80 up is no UTF-8).
+TEST(Markup, DocumentTextReplacesEveryForbiddenByteWhereverItStands)
+{
+    for (int c = 0; c < 256; ++c) {
+        const std::string byte(1, static_cast<char>(c));
+        const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r') || c == 0x7F;
+        for (const std::size_t place : kPlaces) {
+            const std::string page = withByteAt(place, byte);
+            const std::string before(place, 'a');
+            const std::string after(kLength - place - 1, 'Z');
+            ASSERT_EQ(markup::documentText(page, false), before + (control ? "?" : byte) + after)
+                << "byte " << c << " at " << place;
+            ASSERT_EQ(markup::documentText(page, true), before + (control || c >= 0x80 ? "\xEF\xBF\xBD" : byte) + after)
+                << "byte " << c << " at " << place << " in UTF-8";
+        }
+    }
+    EXPECT_EQ(markup::documentText("\xC3\xA9\xC2\x85 \xEF\xBF\xBE.", true), "\xC3\xA9\xEF\xBF\xBD \xEF\xBF\xBD.");
+}
+
+// A deck goes over in plain runs: each byte, wherever it stands, is kept,
+// doubled ("$") or left out as on its own.
+TEST(Markup, DeckTextKeepsWhatXmlCarriesWhereverItStands)
+{
+    for (int c = 0; c < 256; ++c) {
+        const std::string byte(1, static_cast<char>(c));
+        const bool dropped = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c >= 0x7F;
+        const std::string kept = dropped ? "" : c == '$' ? "$$" : byte;
+        for (const std::size_t place : kPlaces) {
+            ASSERT_EQ(markup::deckText(withByteAt(place, byte)), std::string(place, 'a') + kept + std::string(kLength - place - 1, 'Z'))
+                << "byte " << c << " at " << place;
+        }
+    }
+    EXPECT_EQ(markup::deckText("$\xC3\xA9$\xC2\x85\xEF\xBF\xBEx\xE2\x82"), "$$\xC3\xA9$$x");
+    EXPECT_EQ(markup::text("<$>", markup::Dialect::Wml), "&lt;$$&gt;");
+}
+
+TEST(UrlEncode, PercentEncodingWritesBlanksAsEscapes)
+{
+    const Conversion cases[] = {
+        {"Roe Jane", "Roe%20Jane"}, {"a+b", "a%2Bb"}, {"", ""}, {"M\xC3\xBCller &", "M%C3%BCller%20%26"},
+    };
+    for (const Conversion& c : cases) {
+        std::string out = ";";
+        appendPercentEncoded(out, c.in);
+        EXPECT_EQ(out, ";" + c.out) << c.in;
     }
 }
 
@@ -200,6 +315,11 @@ TEST(Markup, EscapesTheFiveCharactersOfMarkup)
               "&lt;script&gt;alert(&quot;x&quot; &amp; &#39;y&#39;)&lt;/script&gt;");
     EXPECT_EQ(markup::attr("a\"b"), "a&quot;b");
     EXPECT_EQ(markup::url("a b&c"), "a+b%26c");
+    // References at either end and side by side; a value without any.
+    std::string out = "<td>";
+    markup::appendText(out, "&&x<>");
+    markup::appendText(out, "plain");
+    EXPECT_EQ(out, "<td>&amp;&amp;x&lt;&gt;plain");
 }
 
 TEST(Markup, ScriptTargets)
@@ -208,6 +328,7 @@ TEST(Markup, ScriptTargets)
         {"javascript:alert(1)", true}, {"  JavaScript:x", true}, {"vbscript:msgbox", true},
         {"DATA:text/html,x", true},    {"http://x/", false},    {"javascript", false},
         {"www.javascript.com", false}, {"", false}, {"java\tscript:x", true}, {"\x01 javascript:x", true},
+        {"javascripts:x", false},      {"xjavascript:x", false}, {"j\na\rv\ta\tscript:", true}, {":", false},
     };
     for (const auto& [value, script] : cases) {
         EXPECT_EQ(markup::isScriptTarget(value), script) << value;

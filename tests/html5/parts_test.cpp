@@ -97,6 +97,24 @@ TEST_F(Html5Settings, ProgramLinksCarryEveryByteOfTheirValues)
               "/cgi-bin/quorlex.cgi?info=Jo%00hn+Roe&amp;quorlexdomain=test");
 }
 
+// The result table's links, whose shared pieces are built once, are the
+// program's links byte for byte: an escaped path, a chosen language, a
+// domain and values that need coding.
+TEST_F(Html5Settings, ResultLinksAreTheProgramLinks)
+{
+    DomainSettings settings = read("CgiBinPath:a&b'/\n");
+    for (const bool chosen : {false, true}) {
+        settings.usePageLanguage("de", chosen);
+        const html5::ProgramLinks links(settings, "my domain");
+        for (const std::string value : {"", "cn=Jo Roe,ou=People", "M\xC3\xBCller & <x>"}) {
+            EXPECT_EQ(links("createdeleteform", value), html5::programLink(settings, "my domain", {{"createdeleteform", value}}))
+                << value;
+        }
+    }
+    EXPECT_EQ(html5::ProgramLinks(settings, "d")("vcard", "Jo Roe"),
+              "/a&amp;b&#39;/quorlex.cgi?vcard=Jo+Roe&amp;lang=de&amp;quorlexdomain=d");
+}
+
 class ChangeRecords : public Html5Settings {
 protected:
     void SetUp() override

@@ -157,6 +157,11 @@ TEST_F(AttributeLinks, WtaiWriterWritesDialAndAddLinks)
         writeWtaiLinks(request(), c.record, c.value, c.position2, c.position3, c.informationPage);
         EXPECT_EQ(output(), c.expected) << c.record.attribute << " " << c.value;
     }
+    // Each link of several values gets its own digits.
+    writeWtaiLinks(request(), all, "555-0100", "Roe", "", false);
+    writeWtaiLinks(request(), all, "555-0199", "Doe", "", false);
+    EXPECT_EQ(output(), " [<a href=\"wtai://wp/mc;5550100\">Dial</a>] [<a href=\"wtai://wp/ap;5550100;Roe\">Add</a>]"
+                        " [<a href=\"wtai://wp/mc;5550199\">Dial</a>] [<a href=\"wtai://wp/ap;5550199;Doe\">Add</a>]");
     // A directory value may hold a NUL byte: the name is encoded whole.
     writeWtaiLinks(request(), {"pager", false, true, true}, "555", std::string("Jo\0hn", 5), "Roe", false);
     EXPECT_EQ(output(), " [<a href=\"wtai://wp/ap;555;Jo%00hn%20Roe\">Add</a>]");
@@ -171,8 +176,20 @@ TEST_F(AttributeLinks, DirectoryLinkCarriesServerAndEscapedDn)
     EXPECT_STREQ(kDirectoryLinkClosing, "</a>");
 }
 
+// A deck leaves out the bytes that are not UTF-8 once the separators are
+// gone: a character split by a separator stays, a stray byte does not.
+TEST(WtaiLinks, DeckDigitsDropTheSeparatorsFirst)
+{
+    quorlex::test::PreparedRequest deck{std::string(kConfiguration) + "PageType:WmlMinimal\n"};
+    writeWtaiLinks(deck.request(), {"telephoneNumber", true, false, false}, "5\xC3-\xA9 $1 \xFF", "", "", false);
+    EXPECT_EQ(deck.output(), " [<a href=\"wtai://wp/mc;5\xC3\xA9$$1\">Dial</a>]");
+}
+
 TEST(MailLink, EscapesTheValueInTargetAndText)
 {
+    std::string cell = "<td>";
+    appendMailLink(cell, "a&b@x");
+    EXPECT_EQ(cell, "<td><a href=\"mailto:a&amp;b@x\">a&amp;b@x</a>");
     EXPECT_EQ(mailLink("jane.roe@example.org"), "<a href=\"mailto:jane.roe@example.org\">jane.roe@example.org</a>");
     EXPECT_EQ(mailLink("j\"><script>'a'&b</script>@x"),
               "<a href=\"mailto:j&quot;&gt;&lt;script&gt;&#39;a&#39;&amp;b&lt;/script&gt;@x\">"

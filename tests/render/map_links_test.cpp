@@ -109,6 +109,11 @@ TEST_F(MapLinks, EachProviderBuildsItsQuery)
     for (const UrlCase& c : cases) {
         EXPECT_EQ(urlFor(c.provider, c.httpPrefix, c.address), std::optional<std::string>(c.expected))
             << c.provider << " -> " << c.expected;
+        // A result list writes the start once and the query of each row.
+        std::string parts = "<a href=\"";
+        PostalAddress::appendMapUrlStart(parts, map);
+        EXPECT_TRUE(postal.appendMapQuery(parts, map));
+        EXPECT_EQ(parts, std::string("<a href=\"") + c.expected) << c.provider;
     }
 }
 
@@ -117,6 +122,10 @@ TEST_F(MapLinks, NoUrlWithoutPostalCodeOrBothStateAndCity)
     for (const char* provider : {"www.mapquest.com/", "maps.yahoo.com/", "maps.google.com/", "www.example.org/"}) {
         for (const Address& address : {kStateOnly, kCityOnly, Address{"US", nullptr, nullptr, nullptr, "1 Main St"}}) {
             EXPECT_EQ(urlFor(provider, true, address), std::nullopt) << provider;
+            std::string query = "x";
+            EXPECT_FALSE(postal.appendMapQuery(query, map));
+            EXPECT_FALSE(postal.appendMapUrl(query, map));
+            EXPECT_EQ(query, "x") << provider;
         }
     }
 }
