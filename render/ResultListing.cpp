@@ -72,17 +72,6 @@ bool reportSearchResult(const Page& request, const DirectorySearch& search, int 
     return false;
 }
 
-void reportSortFailure(const Page& request, const DirectorySearch& search, int result)
-{
-    if (request.extraPage()) {
-        request.out << "There has been a LDAP sort error" << request.toggle(markup::Switch::P) << endl;
-        request.out << ldap_err2string(result) << endl;
-        directory::logLdapFailure(search.handle(), "ldap_sort_entries");
-    } else if (request.minimalPage()) {
-        request.out << "Sort error" << endl;
-    }
-}
-
 // A phone shows one card at a time: a long result list goes on in the next
 // card of the deck, which a "More" link leads to.
 void startNextCard(const Page& request, int number)
@@ -203,11 +192,7 @@ int searchAndList(const Page& request, RenderMode mode, const std::string& filte
     if (!reportSearchResult(request, search, search.run(filter, read))) {
         return -1;
     }
-    const int sorted = search.sort(Ordering::Classic);
-    if (sorted != LDAP_SUCCESS) {
-        reportSortFailure(request, search, sorted);
-        return -1;
-    }
+    search.sort(Ordering::Classic);
     if (check != nullptr && !check->attributesChecked().empty()) {
         search.keepMatches(*check);
     }

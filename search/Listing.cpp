@@ -328,11 +328,11 @@ const Verdict& DirectorySearch::verdict(std::size_t n) const
     return n < verdicts.size() ? verdicts[n] : unchecked;
 }
 
-int DirectorySearch::sort(Ordering ordering)
+void DirectorySearch::sort(Ordering ordering)
 {
     if (ordering == Ordering::Classic) {
         sortClassic();
-        return LDAP_SUCCESS;
+        return;
     }
     std::vector<std::pair<std::string, LDAPMessage*>> keyed;
     for (const AnswerMessage& message : order) {
@@ -355,7 +355,6 @@ int DirectorySearch::sort(Ordering ordering)
     }
     order = std::move(sorted);
     verdicts = std::move(sortedVerdicts);
-    return LDAP_SUCCESS;
 }
 
 // The entries by their sort attribute's values, read where they stand in

@@ -49,10 +49,11 @@ public:
     // connection that turns out lost is replaced once and the search
     // sent again.
     int run(const std::string& filter, const ReadRequest& read = {});
-    // Orders the answer; LDAP_SUCCESS. The collation orders the entries
-    // kept so far, verdicts alongside; the classic order sorts the whole
-    // answer again, so it comes before keepMatches.
-    int sort(Ordering ordering);
+    // Orders the answer (which cannot fail: the values are read where they
+    // stand). The collation orders the entries kept so far, verdicts
+    // alongside; the classic order sorts the whole answer again, so it
+    // comes before keepMatches.
+    void sort(Ordering ordering);
     // Leaves out the entries that the search's check turns down; the
     // verdict of each one kept stays beside it.
     void keepMatches(const TextSearch& search);

@@ -85,7 +85,7 @@ protected:
         DirectorySearch search(settings, RenderMode::ResultRow);
         ASSERT_FALSE(search.open());
         ASSERT_EQ(search.run("(objectClass=inetOrgPerson)"), LDAP_SUCCESS);
-        ASSERT_EQ(search.sort(Ordering::Classic), LDAP_SUCCESS);
+        search.sort(Ordering::Classic);
         search.visit([&ours](CollectedEntry& entry) { ours.push_back(entry.dn); });
         library = librarySorted(search.handle(), search.takeResponse(), attribute);
     }
