@@ -371,6 +371,20 @@ std::string startTlsHint(int result)
     return "";
 }
 
+// The library reads each message of an answer in two reads, waiting on the
+// socket before each: three system calls per entry. A read-ahead layer
+// right above the socket (below TLS) takes what the socket holds in one
+// read, and the library asks it whether data is waiting before it polls.
+void readAhead(LDAP* ldap)
+{
+    Sockbuf* socket = nullptr;
+    if (ldap_get_option(ldap, LDAP_OPT_SOCKBUF, &socket) != LDAP_OPT_SUCCESS || socket == nullptr ||
+        ber_sockbuf_ctrl(socket, LBER_SB_OPT_HAS_IO, &ber_sockbuf_io_readahead) != 0) {
+        return;
+    }
+    ber_sockbuf_add_io(socket, &ber_sockbuf_io_readahead, LBER_SBIOD_LEVEL_PROVIDER, nullptr);
+}
+
 } // namespace
 
 // With ldaps:// or StartTLS the session connects at once, so that a
@@ -452,6 +466,9 @@ std::optional<SessionFailure> DirectorySession::bind(const char* dn, const char*
     if (result != LDAP_SUCCESS) {
         return failure(SessionFailure::Stage::Bind, result, directory::ldapDiagnostic(ldap, "ldap_bind"));
     }
+    // Between two messages (the bind's answer is read whole) the layer
+    // can go in without a byte in flight.
+    readAhead(ldap);
     boundDn = dn == nullptr ? std::nullopt : std::optional<std::string>(dn);
     boundPassword = password == nullptr ? std::nullopt : std::optional<std::string>(password);
     return std::nullopt;

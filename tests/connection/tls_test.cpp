@@ -12,12 +12,15 @@
 #include <gtest/gtest.h>
 
 #include "Certificates.h"
+#include "ConfigFile.h"
 #include "CgiRun.h"
 #include "Config.h"
 #include "Directory.h"
 #include "Expect.h"
 #include "Peer.h"
 #include "Slapd.h"
+#include "config/DomainSettings.h"
+#include "search/Listing.h"
 #include "tests/search/SearchRequests.h"
 #include "tests/update/ChangeTests.h"
 
@@ -200,6 +203,29 @@ TEST(Tls, DomainsWithDifferentCasTakeTurns)
         ASSERT_TRUE(other.exitedWith(0)) << other;
         EXPECT_IN_ORDER(other.out, {"No TLS connection could be made"});
         EXPECT_TRUE(listedKeys(other.out).empty());
+    }
+}
+
+// A long answer comes in many TLS records, which the session reads ahead
+// of the library below TLS: every entry reaches the listing over each
+// transport, in the order it has in clear.
+TEST(Tls, ALongAnswerArrivesWholeOverEveryTransport)
+{
+    const auto dnsOver = [](const Config& config) {
+        const ConfigFile file(config.text());
+        DomainSettings settings;
+        EXPECT_EQ(settings.readConfiguration(Config::domain).plain(), "");
+        DirectorySearch search(settings, RenderMode::FullInfo);
+        std::vector<std::string> dns;
+        EXPECT_FALSE(search.open());
+        EXPECT_EQ(search.run("(objectClass=*)"), LDAP_SUCCESS);
+        search.visit([&dns](CollectedEntry& entry) { dns.push_back(entry.dn); });
+        return dns;
+    };
+    const std::vector<std::string> plain = dnsOver(Config(tlsServer().directory()));
+    ASSERT_GE(plain.size(), 20u);
+    for (const Transport& transport : transports()) {
+        EXPECT_EQ(dnsOver(tlsConfig(transport, Certificates::shared().caFile())), plain) << transport.name;
     }
 }
 
