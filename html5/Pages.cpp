@@ -122,8 +122,11 @@ std::string entryActions(const PageContext& context, const ProgramLinks& links, 
     if (s.getDeleteEntry()) {
         item(links("createdeleteform", listed.entry.dn), tr("Delete"), "danger");
     }
-    if (listed.mapUrl) {
-        item(*listed.mapUrl, s.map().linkText.c_str());
+    // Built for the entries shown only: a long list shows a page of them.
+    if (s.getDisplayMapURL()) {
+        if (const std::optional<std::string> map = listed.entry.address.mapUrl(s.map())) {
+            item(*map, s.map().linkText.c_str());
+        }
     }
     return items.empty() ? std::string() : "<ul class=\"actions\">" + items + "</ul>";
 }

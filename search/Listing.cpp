@@ -453,11 +453,7 @@ Listing searchAndCollect(const DomainSettings& settings, const std::string& filt
         if (entry.dropped || entry.key().value.empty()) {
             return;
         }
-        ListedEntry listed{std::move(entry), std::nullopt, verdict.foldedTexts};
-        if (settings.getDisplayMapURL()) {
-            listed.mapUrl = listed.entry.address.mapUrl(settings.map());
-        }
-        listing.entries.push_back(std::move(listed));
+        listing.entries.push_back(ListedEntry{std::move(entry), verdict.foldedTexts});
     });
     listing.response = search.takeResponse();
     return listing;

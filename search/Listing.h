@@ -98,7 +98,6 @@ private:
 
 struct ListedEntry {
     CollectedEntry entry;
-    std::optional<std::string> mapUrl; // the entry's map link, when DisplayMapURL gives one
     std::vector<std::string> foldedTexts; // what matched only without regard to accents
 };
 
