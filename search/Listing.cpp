@@ -302,6 +302,9 @@ void DirectorySearch::listAnswer()
     if (!response) {
         return;
     }
+    // Sized once: a long answer's list would otherwise be copied as it
+    // grows, beside the answer, at the worker's busiest moment.
+    order.reserve(static_cast<std::size_t>(std::max(0, ldap_count_messages(handle(), response.get()))));
     for (LDAPMessage* message = ldap_first_message(handle(), response.get()); message != nullptr;
          message = ldap_next_message(handle(), message)) {
         order.push_back({message, directory::EntryView(handle(), message)});
@@ -365,6 +368,9 @@ void DirectorySearch::sortClassic()
     std::vector<std::string_view> values;
     std::vector<ClassicKey> entries;
     std::vector<AnswerMessage> sorted;
+    entries.reserve(order.size());
+    values.reserve(order.size());
+    sorted.reserve(order.size());
     for (std::size_t n = 0; n < order.size(); ++n) {
         if (ldap_msgtype(order[n].message) == LDAP_RES_SEARCH_ENTRY) {
             entries.push_back(classicKey(n, order[n].entry, settings.getSortResultsBy(), values));
