@@ -216,7 +216,13 @@ std::string Document::scriptElements() const
 
 // A modify form's boxes of inputs get the "Add another" buttons of the
 // edit script, wherever the form is shown (also again after a refusal).
-bool Document::offersAddValue() const { return content_.find(kValuesBox) != std::string::npos; }
+bool Document::offersAddValue() const
+{
+    if (!valuesOffered_) {
+        valuesOffered_ = content_.find(kValuesBox) != std::string::npos;
+    }
+    return *valuesOffered_;
+}
 
 std::string Document::searchOptions() const
 {

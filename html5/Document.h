@@ -5,6 +5,7 @@
 // request is escaped (markup::text, markup::attr) before it is added.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -52,6 +53,7 @@ public:
     Document& operator<<(const std::string& markup)
     {
         content_ += markup;
+        valuesOffered_.reset();
         return *this;
     }
     void status(Status status) { status_ = status; }
@@ -85,6 +87,9 @@ private:
     std::string title_;
     std::string heading_;
     std::string content_;
+    // Whether the content holds a box of several values, once looked up:
+    // the headers and the scripts both ask.
+    mutable std::optional<bool> valuesOffered_;
     Status status_ = Status::Ok;
     SearchBox searchBox_;
     bool noStore_ = false;
