@@ -2,8 +2,7 @@
 
 #include "search/PostalAddress.h"
 
-#include <strings.h>
-
+#include "directory/EntryReader.h"
 #include "text/Markup.h"
 
 namespace {
@@ -37,9 +36,7 @@ int PostalAddress::partOf(const MapSettings& map, std::string_view attributeName
     const std::string* const names[] = {&map.countryAttribute, &map.postalCodeAttribute, &map.stateAttribute,
                                         &map.cityAttribute, &map.streetAttribute};
     for (int part = 0; part < 5; ++part) {
-        const std::string& name = *names[part];
-        if (name.size() == attributeName.size() &&
-            strncasecmp(attributeName.data(), name.data(), name.size()) == 0) {
+        if (directory::sameAttributeName(attributeName, *names[part])) {
             return part;
         }
     }
